@@ -1,0 +1,268 @@
+#include "app/app.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/game_types.hpp"
+#include "app/script_runner.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/store/settings_store.hpp"
+#include "platform/ui/ui.hpp"
+
+#ifndef SW_DEFAULT_ASSETS
+#define SW_DEFAULT_ASSETS "assets"
+#endif
+
+namespace sw::app {
+
+namespace fs = std::filesystem;
+
+std::string usage() {
+    return "usage: sitework [--headless] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
+           "                [--frames N] [--fixed-dt S] [--seed N] [--size WxH]\n"
+           "                [--safe-area X,Y,W,H] [--platform desktop|android|iphone]\n"
+           "                [--log FILE] [--scene N] "
+           "[--mode parking|road|house|destructable|free]\n";
+}
+
+namespace {
+
+template <class T>
+bool parse_number(const std::string& s, T& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool parse_list(const std::string& s, char sep, std::vector<float>& out) {
+    out.clear();
+    std::stringstream ss(s);
+    std::string part;
+    while (std::getline(ss, part, sep)) {
+        float v;
+        if (!parse_number(part, v) || v < 0) return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
+                                     bool& help) {
+    Options o;
+    help = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            help = true;
+            return o;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--data-dir") {
+            if (!value(o.data_dir)) return std::nullopt;
+        } else if (a == "--assets") {
+            if (!value(o.assets)) return std::nullopt;
+        } else if (a == "--script") {
+            if (!value(o.script)) return std::nullopt;
+        } else if (a == "--log") {
+            if (!value(o.log_file)) return std::nullopt;
+        } else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.frames) || o.frames < 0) {
+                error = "--frames takes a whole number, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--fixed-dt") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.fixed_dt) || !(o.fixed_dt > 0 && o.fixed_dt <= 1)) {
+                error = "--fixed-dt takes seconds between 0 and 1, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--seed") {
+            if (!value(v)) return std::nullopt;
+            std::uint32_t seed;
+            if (!parse_number(v, seed)) {
+                error = "--seed takes a whole number, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.seed = seed;
+        } else if (a == "--size") {
+            if (!value(v)) return std::nullopt;
+            auto x = v.find('x');
+            if (x == std::string::npos || !parse_number(v.substr(0, x), o.width) ||
+                !parse_number(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64 ||
+                o.width > 16384 || o.height > 16384) {
+                error = "--size takes WIDTHxHEIGHT, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--safe-area") {
+            if (!value(v)) return std::nullopt;
+            std::vector<float> rect;
+            if (!parse_list(v, ',', rect) || rect.size() != 4) {
+                error = "--safe-area takes X,Y,W,H in pixels, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.safe_area = rect;
+        } else if (a == "--platform") {
+            if (!value(o.platform)) return std::nullopt;
+            if (!parse_platform(o.platform)) {
+                error = "--platform takes desktop, android or iphone, not '" + o.platform + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--scene") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.scene) || o.scene < 0) {
+                error = "--scene takes a scene number, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--mode") {
+            if (!value(o.mode)) return std::nullopt;
+            static const char* const kModes[] = {"parking", "road", "house", "destructable",
+                                                 "free"};
+            bool known = false;
+            for (const char* m : kModes) known |= o.mode == m;
+            if (!known) {
+                error = "--mode takes parking, road, house, destructable or free, not '" +
+                        o.mode + "'";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::string default_data_dir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "sitework").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "sitework").string();
+    return "sitework-data";
+}
+
+namespace {
+
+fs::path find_assets(const Options& o) {
+    if (!o.assets.empty()) return o.assets;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+             dir = dir.parent_path())
+            if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
+    }
+    return SW_DEFAULT_ASSETS;
+}
+
+// Creates the objects that live for the whole run (before any scene's first frame).
+bool load_persistent(World& world, const SceneSource& source, const std::string& file) {
+    auto result = load_scene_file(file, source);
+    if (result.error) {
+        log::error(result.error->message());
+        return false;
+    }
+    for (auto& root : result.roots) world.keep_across_scenes(world.add_root(std::move(root)));
+    return true;
+}
+
+}  // namespace
+
+int run(const Options& o) {
+    if (!o.log_file.empty() && !log::set_file(o.log_file)) {
+        std::fprintf(stderr, "cannot write the log file %s\n", o.log_file.c_str());
+        return 2;
+    }
+    set_platform(*parse_platform(o.platform));
+    seed_random(o.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr))));
+    screen().set_size(o.width, o.height);
+    if (o.safe_area)
+        screen().set_safe_area({(*o.safe_area)[0], (*o.safe_area)[1], (*o.safe_area)[2],
+                                (*o.safe_area)[3]});
+
+    if (o.headless) {
+        // Scripted and test runs never start a browser; the log shows the URL.
+        set_url_launcher([](const std::string&) { return true; });
+    }
+    std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
+    install_settings(SettingsStore::open(data_dir));
+
+    register_all_types(types());
+    if (!o.mode.empty()) apply_start_mode(o.mode);
+
+    World world;
+    world.time().frame_dt = o.fixed_dt;
+    SceneSource source{find_assets(o), &world};
+    LoadError list_error;
+    auto scenes = load_scene_list(source, list_error);
+    if (!scenes) {
+        log::error(list_error.message());
+        return 2;
+    }
+    world.set_scene_list(scenes->scenes, [source](const SceneInfo& info) {
+        return make_scene_job(info.file, source);
+    });
+    world.input_hook = [] {
+        input().new_frame();
+        ads().new_frame();
+    };
+
+    if (!scenes->persistent.empty() && !load_persistent(world, source, scenes->persistent))
+        return 2;
+    int first = o.scene >= 0 ? o.scene : 0;
+    if (first >= static_cast<int>(scenes->scenes.size())) {
+        log::error("--scene " + std::to_string(first) + ": the scene list has " +
+                   std::to_string(scenes->scenes.size()) + " scenes");
+        return 2;
+    }
+    if (!world.load_scene_now(first)) return 2;
+
+    auto frame = [&] { world.run_frame(o.fixed_dt); };
+    int code = 0;
+    if (!o.script.empty()) {
+        std::ifstream in(o.script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot read the script\n", o.script.c_str());
+            return 2;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        script::Script parsed = script::parse(ss.str(), o.script);
+        if (!parsed.errors.empty()) {
+            for (auto& e : parsed.errors)
+                std::fprintf(stderr, "%s\n", script::format_error(parsed, e).c_str());
+            return 1;
+        }
+        ScriptHost host{&world, o.fixed_dt, frame, nullptr};
+        code = run_script(parsed, host);
+    } else {
+        long frames = o.frames >= 0 ? o.frames : 600;
+        if (o.frames < 0) log::info("headless: running " + std::to_string(frames) + " frames");
+        for (long i = 0; i < frames && !quit_requested(); ++i) frame();
+    }
+    settings().flush();
+    return code;
+}
+
+}  // namespace sw::app

@@ -1,0 +1,38 @@
+#pragma once
+// The sitework program: command line, start-up, and the frame loop of the
+// headless backend (the window backend plugs in here too).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw::app {
+
+struct Options {
+    bool headless = false;
+    std::string data_dir;  // empty: the per-user data folder
+    std::string assets;    // empty: the built-in assets folder
+    std::string script;
+    std::string log_file;
+    long frames = -1;  // headless: frames to run without a script
+    double fixed_dt = 1.0 / 60.0;
+    std::optional<std::uint32_t> seed;
+    int width = 1280, height = 720;
+    std::optional<std::vector<float>> safe_area;  // x, y, w, h
+    std::string platform = "desktop";
+    int scene = -1;
+    std::string mode;
+};
+
+// Returns nullopt and sets `error` for a bad command line; `help` is set
+// for --help.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error,
+                                     bool& help);
+std::string usage();
+std::string default_data_dir();
+
+// Runs the program; returns the process exit code.
+int run(const Options& options);
+
+}  // namespace sw::app

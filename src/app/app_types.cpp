@@ -1,0 +1,16 @@
+#include "app/demo.hpp"
+#include "app/game_types.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/ui/ui.hpp"
+
+namespace sw::app {
+
+void register_all_types(TypeRegistry& registry) {
+    register_ui_types(registry);
+    register_audio_types(registry);
+    register_demo_types(registry);
+    register_game_types(registry);
+}
+
+}  // namespace sw::app

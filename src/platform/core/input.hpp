@@ -1,0 +1,52 @@
+#pragma once
+// Keys and touches as the game sees them in a frame. Backends (window,
+// script) report raw state; the input stage turns it into per-frame edges.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace sw {
+
+struct Touch {
+    int id = 0;
+    float x = 0, y = 0;  // pixels, top-left origin
+    enum class Phase { began, moved, stationary, ended } phase = Phase::began;
+};
+
+class Input {
+public:
+    // Raw state, set by a backend at any time.
+    void set_key(std::string_view name, bool held);
+    void set_touch(int id, float x, float y);  // a finger is (still) down here
+    void release_touch(int id);
+
+    // The input stage: edges since the last frame.
+    void new_frame();
+
+    // Key names: "Escape", "Home", "End", "Left", "Right", "Up", "Down",
+    // "W", "A", "S", "D", "Space", "Return".
+    bool key_held(std::string_view name) const;
+    bool key_pressed(std::string_view name) const;  // went down this frame
+    bool key_released(std::string_view name) const;
+    const std::vector<Touch>& touches() const { return touches_; }
+    void clear();
+
+private:
+    struct KeyState {
+        bool raw = false, held = false, pressed = false, released = false;
+        bool tapped = false;  // down and up between two frames still counts once
+    };
+    std::unordered_map<std::string, KeyState> keys_;
+    struct RawTouch {
+        float x, y;
+        bool down;
+    };
+    std::unordered_map<int, RawTouch> raw_touches_;
+    std::vector<Touch> touches_;
+};
+
+Input& input();
+
+}  // namespace sw
