@@ -42,6 +42,8 @@ std::string value_text(const FieldValue& v) {
         case Kind::integer: return std::to_string(v.i);
         case Kind::number: return format_number(v.d);
         case Kind::text: return v.s;
+        case Kind::choice: return v.s;
+        case Kind::vec2: return format_number(v.v2.x) + "," + format_number(v.v2.y);
         case Kind::vec3:
             return format_number(v.v3.x) + "," + format_number(v.v3.y) + "," +
                    format_number(v.v3.z);

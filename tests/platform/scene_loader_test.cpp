@@ -149,6 +149,8 @@ struct BadCase {
     const char* reason;  // a part of the reason
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class SceneLoaderRejects : public testing::TestWithParam<BadCase> {};
 
 TEST_P(SceneLoaderRejects, WithFilePointerAndReason) {
@@ -165,7 +167,7 @@ TEST_P(SceneLoaderRejects, WithFilePointerAndReason) {
 
 const BadCase kBad[] = {
     {"not json", R"({"objects": [)", "", "not valid JSON at line 1"},
-    {"json on line 3", "{\n\"objects\": [\n  {\"name\": }]}", "", "line 3, column 13"},
+    {"json on line 3", "{\n\"objects\": [\n  {\"name\": }]}", "", "line 3, column 12"},
     {"not an object", "[1, 2]", "", "must be a JSON object"},
     {"no objects", "{}", "", "missing 'objects'"},
     {"unknown top key", R"({"objects": [], "extra": 1})", "/extra", "unknown key 'extra'"},
@@ -221,7 +223,6 @@ const BadCase kBad[] = {
      "cannot read 'prefabs/nope.json'"},
     {"prefab outside prefabs", R"({"objects": [{"prefab": "../scenes/good.json"}]})",
      "/objects/0/prefab", "inside prefabs/"},
-    {"prefab loop", R"({"objects": [{"prefab": "loop.json"}]})", "", "nested deeper"},
     {"override of no child", R"({"objects": [{"prefab": "crate.json", "overrides": {"Nope": {}}}]})",
      "/objects/0/overrides/Nope", "has no child 'Nope'"},
     {"enabled on behaviour only", OBJ(R"({"type": "LoaderProbe", "enabled": "no"})"),
@@ -237,13 +238,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneLoaderRejects, testing::ValuesIn(kBad),
                          });
 
 TEST(SceneLoader, ErrorInPrefabNamesThePrefabFile) {
-    // The prefab loop's error points into the prefab that recurses.
+    // A prefab that contains itself: the error points into that prefab.
     auto r = sw::load_scene_text(R"({"objects": [{"prefab": "loop.json"}]})", "scenes/x.json",
                                  source());
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->file, "loader/prefabs/loop.json");
     EXPECT_EQ(r.error->message().rfind("loader/prefabs/loop.json: /prefab: ", 0), 0u)
         << r.error->message();
+    EXPECT_NE(r.error->reason.find("nested deeper"), std::string::npos);
 }
 
 TEST(SceneLoader, DeepNestingIsRejectedNotOverflowed) {

@@ -14,8 +14,11 @@ using Trace = std::vector<std::string>;
 
 struct Marker : sw::Behaviour {
     SW_COMPONENT(Marker)
-public:
-    Trace* trace = nullptr;
+  public:
+    // Where new markers write: a component added to a live object is awake
+    // before the caller can set anything on it.
+    static Trace* sink;
+    Trace* trace = sink;
     void awake() override { note("awake"); }
     void on_enable() override { note("on_enable"); }
     void start() override { note("start"); }
@@ -27,8 +30,10 @@ public:
 };
 
 // A second type, derived, to check lookups by type and by name.
-struct SpecialMarker : Marker {
-    SW_COMPONENT(SpecialMarker)
+Trace* Marker::sink = nullptr;
+
+struct DerivedMarker : Marker {
+    SW_COMPONENT(DerivedMarker)
 };
 
 struct Plain : sw::Component {
@@ -36,15 +41,14 @@ struct Plain : sw::Component {
 };
 
 class SceneObjectTest : public ::testing::Test {
-protected:
-    void SetUp() override { sw::log::set_quiet(true); }
+  protected:
+    void SetUp() override {
+        sw::log::set_quiet(true);
+        Marker::sink = &trace;
+    }
     void TearDown() override { sw::log::set_quiet(false); }
 
-    Marker& marker(sw::SceneObject& o) {
-        auto* m = o.add_component<Marker>();
-        m->trace = &trace;
-        return *m;
-    }
+    Marker& marker(sw::SceneObject& o) { return *o.add_component<Marker>(); }
     Trace take() {
         Trace t = std::move(trace);
         trace.clear();
@@ -68,7 +72,7 @@ TEST_F(SceneObjectTest, FindChildAndPath) {
     auto& cab = world.create_object("Cab", &root);
 
     EXPECT_EQ(root.find_child("Body"), &body);
-    EXPECT_EQ(root.find_child("Arm"), nullptr);  // direct children only
+    EXPECT_EQ(root.find_child("Arm"), nullptr);   // direct children only
     EXPECT_EQ(root.find_child("body"), nullptr);  // exact name
 
     struct Case {
@@ -210,21 +214,21 @@ TEST_F(SceneObjectTest, GetComponent) {
     auto& root = world.create_object("Root");
     auto& child = world.create_object("Child", &root);
     auto* plain = root.add_component<Plain>();
-    auto* special = child.add_component<SpecialMarker>();
+    auto* derived = child.add_component<DerivedMarker>();
 
     EXPECT_EQ(root.get_component<Plain>(), plain);
     EXPECT_EQ(root.get_component<Marker>(), nullptr);
-    EXPECT_EQ(child.get_component<Marker>(), special);  // a derived type counts
-    EXPECT_EQ(child.get_component<SpecialMarker>(), special);
-    EXPECT_EQ(child.get_component("SpecialMarker"), special);
+    EXPECT_EQ(child.get_component<Marker>(), derived);  // a derived type counts
+    EXPECT_EQ(child.get_component<DerivedMarker>(), derived);
+    EXPECT_EQ(child.get_component("DerivedMarker"), derived);
     EXPECT_EQ(child.get_component("Marker"), nullptr);  // by name: exact type only
     EXPECT_EQ(root.get_component("Plain"), plain);
-    EXPECT_EQ(root.get_component_in_children<Marker>(), special);
+    EXPECT_EQ(root.get_component_in_children<Marker>(), derived);
     EXPECT_EQ(child.get_component_in_children<Plain>(), nullptr);
-    EXPECT_EQ(world.find<SpecialMarker>(), special);
+    EXPECT_EQ(world.find<DerivedMarker>(), derived);
     EXPECT_EQ(world.find_component("Plain"), plain);
-    EXPECT_EQ(&special->object(), &child);
-    EXPECT_EQ(&special->transform(), &child.transform());
+    EXPECT_EQ(&derived->object(), &child);
+    EXPECT_EQ(&derived->transform(), &child.transform());
 }
 
 TEST_F(SceneObjectTest, ComponentAddedToLiveObjectStartsLiving) {
@@ -260,6 +264,51 @@ TEST_F(SceneObjectTest, BehaviourOutsideAnyObjectIsHarmless) {
     detached->set_active(true);
     detached.reset();
     EXPECT_TRUE(take().empty());
+}
+
+TEST_F(SceneObjectTest, RefKnowsWhenItsTargetIsGone) {
+    auto& a = world.create_object("A");
+    auto& b = world.create_object("B");
+    sw::Ref<sw::SceneObject> field;
+    field.set_field_name("target");
+    EXPECT_FALSE(field);
+    EXPECT_EQ(field.get(), nullptr);
+
+    // Assigning changes the target, not the field: the log still names it.
+    field = &a;
+    EXPECT_EQ(field.get(), &a);
+    EXPECT_EQ(&*field, &a);
+    EXPECT_STREQ(field.field_name(), "target");
+    sw::Ref<sw::SceneObject> other(&b);
+    field = other;
+    EXPECT_EQ(field.get(), &b);
+    EXPECT_STREQ(field.field_name(), "target");
+    EXPECT_TRUE(field == other);
+    EXPECT_TRUE(field == &b);
+
+    // A moved-from reference is empty, not a crash.
+    sw::Ref<sw::SceneObject> taken(std::move(other));
+    EXPECT_EQ(taken.get(), &b);
+    EXPECT_FALSE(other.alive());  // NOLINT: use after move on purpose
+    EXPECT_THROW(other->name(), sw::MissingReference);
+    sw::Ref<sw::SceneObject> moved_into;
+    moved_into = std::move(taken);
+    EXPECT_FALSE(taken);  // NOLINT: use after move on purpose
+    EXPECT_EQ(moved_into.get(), &b);
+
+    world.destroy(b);
+    world.run_frame(1.0 / 60.0);
+    EXPECT_FALSE(field.alive());
+    EXPECT_EQ(field.get(), nullptr);
+    try {
+        field->name();
+        ADD_FAILURE() << "no throw";
+    } catch (const sw::MissingReference& e) {
+        EXPECT_STREQ(e.what(), "reference 'target' points to a destroyed object");
+    }
+    field = nullptr;
+    EXPECT_THROW(*field, sw::MissingReference);
+    EXPECT_STREQ(field.field_name(), "target");
 }
 
 TEST_F(SceneObjectTest, AddRootBuiltOffWorld) {

@@ -24,6 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using sw::SettingsStore;
 
+// Built by appending: g++ 12 warns falsely on "literal" + std::string&&.
+std::string numbered(std::string_view prefix, long long n) {
+    std::string out(prefix);
+    out += std::to_string(n);
+    return out;
+}
+
 struct Write {
     std::string key;
     enum { int_value, float_value, text_value } kind;
@@ -37,14 +44,13 @@ struct Write {
 Write write_number(int i) {
     switch (i % 10) {
         case 3:
-            return {"name" + std::to_string(i % 7), Write::text_value, 0, 0,
-                    "text-" + std::to_string(i)};
+            return {numbered("name", i % 7), Write::text_value, 0, 0, numbered("text-", i)};
         case 5:
             return {"level", Write::int_value, i, 0, {}};
         case 7:
-            return {"speed" + std::to_string(i % 5), Write::float_value, 0, i * 0.37f, {}};
+            return {numbered("speed", i % 5), Write::float_value, 0, i * 0.37f, {}};
         default:
-            return {"k" + std::to_string(i), Write::int_value, i, 0, {}};
+            return {numbered("k", i), Write::int_value, i, 0, {}};
     }
 }
 

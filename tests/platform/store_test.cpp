@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,13 @@ using sw::SettingsStore;
 constexpr const char* kSchema =
     "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK(type IN "
     "('int','float','text')), value NOT NULL)";
+
+// Built by appending: g++ 12 warns falsely on "literal" + std::string&&.
+std::string numbered(std::string_view prefix, long long n) {
+    std::string out(prefix);
+    out += std::to_string(n);
+    return out;
+}
 
 std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -222,30 +230,28 @@ TEST_F(StoreTest, ValuesAndOddKeysSurviveReopenExactly) {
                                                "new\nline",  "ключ"};
     {
         auto s = SettingsStore::open(dir_);
-        for (std::size_t i = 0; i < ints.size(); ++i) s->set_int("i" + std::to_string(i), ints[i]);
-        for (std::size_t i = 0; i < floats.size(); ++i)
-            s->set_float("f" + std::to_string(i), floats[i]);
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            s->set_text("t" + std::to_string(i), texts[i]);
+        for (std::size_t i = 0; i < ints.size(); ++i) s->set_int(numbered("i", i), ints[i]);
+        for (std::size_t i = 0; i < floats.size(); ++i) s->set_float(numbered("f", i), floats[i]);
+        for (std::size_t i = 0; i < texts.size(); ++i) s->set_text(numbered("t", i), texts[i]);
         for (std::size_t i = 0; i < odd_keys.size(); ++i)
             s->set_int(odd_keys[i], static_cast<int>(i) + 100);
     }
     auto s = SettingsStore::open(dir_);
     for (std::size_t i = 0; i < ints.size(); ++i)
-        EXPECT_EQ(s->get_int("i" + std::to_string(i), 12345), ints[i]) << i;
+        EXPECT_EQ(s->get_int(numbered("i", i), 12345), ints[i]) << i;
     for (std::size_t i = 0; i < floats.size(); ++i) {
-        float got = s->get_float("f" + std::to_string(i), 12345.0f);
+        float got = s->get_float(numbered("f", i), 12345.0f);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(floats[i]))
             << "float " << floats[i];
         // The text form must parse back to the same float.
-        std::string text = s->value_text("f" + std::to_string(i)).value_or("");
+        std::string text = s->value_text(numbered("f", i)).value_or("");
         float parsed = 0.0f;
         std::from_chars(text.data(), text.data() + text.size(), parsed);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(parsed), std::bit_cast<std::uint32_t>(floats[i]))
             << text;
     }
     for (std::size_t i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(s->get_text("t" + std::to_string(i)), texts[i]) << i;
+        EXPECT_EQ(s->get_text(numbered("t", i)), texts[i]) << i;
     for (std::size_t i = 0; i < odd_keys.size(); ++i)
         EXPECT_EQ(s->get_int(odd_keys[i]), static_cast<int>(i) + 100) << odd_keys[i];
     EXPECT_FALSE(s->has("nul"));  // the key is not cut at its NUL

@@ -5,22 +5,22 @@
 namespace sw {
 
 Behaviour::~Behaviour() {
-    if (World* w = object().world()) w->forget_behaviour(*this);
+    if (World* w = world()) w->forget_behaviour(*this);
 }
 
 void Behaviour::update() {
     wants_[kUpdate] = false;
-    if (World* w = object().world()) w->forget_step(*this, kUpdate);
+    if (World* w = world()) w->forget_step(*this, kUpdate);
 }
 
 void Behaviour::late_update() {
     wants_[kLate] = false;
-    if (World* w = object().world()) w->forget_step(*this, kLate);
+    if (World* w = world()) w->forget_step(*this, kLate);
 }
 
 void Behaviour::fixed_update() {
     wants_[kFixed] = false;
-    if (World* w = object().world()) w->forget_step(*this, kFixed);
+    if (World* w = world()) w->forget_step(*this, kFixed);
 }
 
 bool Behaviour::is_active_and_enabled() const { return live_; }
@@ -28,24 +28,24 @@ bool Behaviour::is_active_and_enabled() const { return live_; }
 void Behaviour::set_enabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    World* w = object().world();
+    World* w = world();
     if (!w || !object().created() || !object().active_in_hierarchy()) return;
     if (enabled && !live_) w->enable_behaviour(*this);
     if (!enabled && live_) w->disable_behaviour(*this);
 }
 
 void Behaviour::start_routine(Routine routine, const char* name) {
-    if (World* w = object().world()) {
+    if (World* w = world()) {
         w->start_routine(*this, std::move(routine), name);
     }
 }
 
 void Behaviour::stop_routines(std::string_view name) {
-    if (World* w = object().world()) w->stop_routines(*this, name, false);
+    if (World* w = world()) w->stop_routines(*this, name, false);
 }
 
 void Behaviour::stop_all_routines() {
-    if (World* w = object().world()) w->stop_routines(*this, {}, true);
+    if (World* w = world()) w->stop_routines(*this, {}, true);
 }
 
 }  // namespace sw

@@ -26,7 +26,7 @@ struct LifeToken {
 
 // Base of everything a Ref can point at.
 class Object {
-public:
+  public:
     Object() : life_(std::make_shared<LifeToken>()) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -35,7 +35,7 @@ public:
     bool alive() const { return life_->alive; }
     const std::shared_ptr<LifeToken>& life() const { return life_; }
 
-private:
+  private:
     std::shared_ptr<LifeToken> life_;
 };
 
@@ -43,16 +43,35 @@ private:
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* target) { reset(target); }  // NOLINT: implicit on purpose, like a pointer
+    Ref(const Ref&) = default;
+    Ref(Ref&&) noexcept = default;
+    // Assigning changes the target, not the field: the field keeps its name
+    // for the log.
+    Ref& operator=(const Ref& o) {
+        ptr_ = o.ptr_;
+        life_ = o.life_;
+        return *this;
+    }
+    Ref& operator=(Ref&& o) noexcept {
+        ptr_ = o.ptr_;
+        life_ = std::move(o.life_);
+        return *this;
+    }
+    Ref& operator=(T* target) {
+        reset(target);
+        return *this;
+    }
 
     void reset(T* target = nullptr) {
         ptr_ = target;
         life_ = target ? target->life() : nullptr;
     }
 
-    bool alive() const { return ptr_ && life_->alive; }
+    // A moved-from reference has no token: it reads as empty.
+    bool alive() const { return ptr_ && life_ && life_->alive; }
     explicit operator bool() const { return alive(); }
     // The target, or nullptr when unset or destroyed.
     T* get() const { return alive() ? ptr_ : nullptr; }
@@ -67,7 +86,7 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
-private:
+  private:
     T* checked() const {
         if (!alive()) throw_missing_reference(field_, ptr_ != nullptr);
         return ptr_;

@@ -116,9 +116,10 @@ Component* SceneObject::attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->object_ = this;
     components_.push_back(std::move(component));
-    // A component added to a live object starts living at once.
+    // A component added to a live object starts living at once (the others
+    // are left as they are, even mid-disable or mid-destroy).
     if (world_ && created_ && active_in_hierarchy() && raw->is_behaviour())
-        world_->activate_tree(*this);
+        world_->wake_behaviour(static_cast<Behaviour&>(*raw));
     return raw;
 }
 

@@ -33,6 +33,9 @@ public:
 
     SceneObject& object() const { return *object_; }
     Transform& transform() const;
+    // The world its object is in; nullptr before it is attached or when the
+    // object is not in a world.
+    World* world() const;
     bool is_behaviour() const { return is_behaviour_; }
 
 protected:
@@ -129,5 +132,6 @@ T* SceneObject::get_component_in_children() const {
 }
 
 inline Transform& Component::transform() const { return object_->transform(); }
+inline World* Component::world() const { return object_ ? object_->world() : nullptr; }
 
 }  // namespace sw

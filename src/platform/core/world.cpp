@@ -56,6 +56,7 @@ struct World::Lists {
 namespace {
 World* g_current = nullptr;
 constexpr double kTimeEpsilon = 1e-7;
+constexpr const char* kStepNames[] = {"update", "late_update", "fixed_update"};
 }  // namespace
 
 namespace detail {
@@ -88,6 +89,7 @@ World::World() : lists_(std::make_unique<Lists>()) { g_current = this; }
 World::~World() {
     unload_roots(roots_);
     unload_roots(persistent_);
+    unload_roots(roots_);  // made by the persistent ones on their way out
     for (auto* p : routines_)
         if (p) Routine::Handle::from_promise(*p).destroy();
     if (g_current == this) g_current = nullptr;
@@ -130,8 +132,9 @@ void World::run_list(int step) {
                 default: b->fixed_update(); break;
             }
         } catch (const std::exception& e) {
-            static constexpr const char* kNames[] = {"update", "late_update", "fixed_update"};
-            log_step_error(*b, kNames[step], e.what());
+            log_step_error(*b, kStepNames[step], e.what());
+        } catch (...) {
+            log_step_error(*b, kStepNames[step], "unknown error");
         }
     }
     list.compact();
@@ -179,13 +182,7 @@ void World::activate_tree(SceneObject& object) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         if (!object.active_in_hierarchy()) return;
         Component* c = object.components_[i].get();
-        if (!c->is_behaviour()) continue;
-        auto& b = static_cast<Behaviour&>(*c);
-        if (!b.awoken_) {
-            b.awoken_ = true;
-            guarded_step(b, "awake", [&] { b.awake(); });
-        }
-        if (b.enabled_ && !b.live_ && object.active_in_hierarchy()) enable_behaviour(b);
+        if (c->is_behaviour()) wake_behaviour(static_cast<Behaviour&>(*c));
     }
     for (std::size_t i = 0; i < object.children_.size(); ++i) {
         if (!object.active_in_hierarchy()) return;
@@ -194,8 +191,19 @@ void World::activate_tree(SceneObject& object) {
     }
 }
 
+void World::wake_behaviour(Behaviour& b) {
+    if (!b.awoken_) {
+        b.awoken_ = true;
+        guarded_step(b, "awake", [&] { b.awake(); });
+    }
+    if (b.enabled_ && !b.live_ && b.object().active_in_hierarchy()) enable_behaviour(b);
+}
+
+// Steps may add components and children while these walk a tree: index
+// loops, since a range loop would read a reallocated vector.
 void World::deactivate_tree(SceneObject& object) {
-    for (auto& c : object.components_) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component* c = object.components_[i].get();
         if (!c->is_behaviour()) continue;
         auto& b = static_cast<Behaviour&>(*c);
         stop_routines(b, {}, true);
@@ -331,6 +339,10 @@ void World::run_routines() {
                     log_step_error(*p->owner, p->name, e.what());
                     kill_routine(p);
                     continue;
+                } catch (...) {
+                    log_step_error(*p->owner, p->name, "unknown error");
+                    kill_routine(p);
+                    continue;
                 }
                 break;
             case WaitKind::none: break;
@@ -399,8 +411,10 @@ void World::destroy(SceneObject& object) {
 }
 
 void World::destroy_tree_steps(SceneObject& object) {
-    for (auto& c : object.children_) destroy_tree_steps(*c);
-    for (auto& c : object.components_) {
+    for (std::size_t i = 0; i < object.children_.size(); ++i)
+        destroy_tree_steps(*object.children_[i]);
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component* c = object.components_[i].get();
         if (!c->is_behaviour()) continue;
         auto& b = static_cast<Behaviour&>(*c);
         forget_behaviour(b);
@@ -434,9 +448,13 @@ void World::run_destroys() {
 }
 
 void World::unload_roots(std::vector<std::unique_ptr<SceneObject>>& roots) {
-    for (auto& r : roots)
-        if (r->created_ && r->active_in_hierarchy()) deactivate_tree(*r);
-    for (auto& r : roots) destroy_tree_steps(*r);
+    // Exit steps may create roots (they go with the rest) or move them: index
+    // loops over the live list.
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        SceneObject& r = *roots[i];
+        if (r.created_ && r.active_in_hierarchy()) deactivate_tree(r);
+    }
+    for (std::size_t i = 0; i < roots.size(); ++i) destroy_tree_steps(*roots[i]);
     roots.clear();
 }
 

@@ -161,6 +161,7 @@ private:
 
     void create_tree(SceneObject& object);
     void activate_tree(SceneObject& object);
+    void wake_behaviour(Behaviour& b);
     void deactivate_tree(SceneObject& object);
     void enable_behaviour(Behaviour& b);
     void disable_behaviour(Behaviour& b);

@@ -9,17 +9,32 @@ namespace sw {
 
 std::string_view kind_name(Kind kind) {
     switch (kind) {
-        case Kind::none: return "nothing";
-        case Kind::boolean: return "a boolean";
-        case Kind::integer: return "an integer";
-        case Kind::number: return "a number";
-        case Kind::text: return "a text";
-        case Kind::vec3: return "a vector [x, y, z]";
-        case Kind::color: return "a colour";
-        case Kind::object: return "an object reference";
-        case Kind::component: return "a component reference";
-        case Kind::list: return "a list";
-        case Kind::actions: return "an action list";
+        case Kind::none:
+            return "nothing";
+        case Kind::boolean:
+            return "a boolean";
+        case Kind::integer:
+            return "an integer";
+        case Kind::number:
+            return "a number";
+        case Kind::text:
+            return "a text";
+        case Kind::choice:
+            return "one of its words";
+        case Kind::vec2:
+            return "a vector [x, y]";
+        case Kind::vec3:
+            return "a vector [x, y, z]";
+        case Kind::color:
+            return "a colour";
+        case Kind::object:
+            return "an object reference";
+        case Kind::component:
+            return "a component reference";
+        case Kind::list:
+            return "a list";
+        case Kind::actions:
+            return "an action list";
     }
     return "?";
 }
@@ -42,6 +57,8 @@ void ActionList::invoke() const {
             cb();
         } catch (const std::exception& e) {
             log::error(std::string("action list callback: ") + e.what());
+        } catch (...) {
+            log::error("action list callback: unknown error");
         }
     }
 }

@@ -17,6 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <array>
+
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -35,6 +38,8 @@ enum class Kind {
     integer,
     number,
     text,
+    choice,  // an enum, written as one of its words
+    vec2,
     vec3,
     color,
     object,     // Ref<SceneObject>
@@ -73,7 +78,7 @@ struct BoundCall {
 // A configured action list: invoking it calls each operation in order. Each
 // call is its own step: one that fails is logged and the rest still run.
 class ActionList {
-public:
+  public:
     void invoke() const;
     void add(BoundCall call) { calls_.push_back(std::move(call)); }
     // A callback added by code (not scene data), e.g. a test or a widget.
@@ -85,7 +90,7 @@ public:
     std::size_t size() const { return calls_.size() + callbacks_.size(); }
     const std::vector<BoundCall>& calls() const { return calls_; }
 
-private:
+  private:
     std::vector<BoundCall> calls_;
     std::vector<std::function<void()>> callbacks_;
 };
@@ -97,6 +102,7 @@ struct FieldValue {
     long long i = 0;
     double d = 0;
     std::string s;
+    glm::vec2 v2{0};
     glm::vec3 v3{0};
     Color color;
     SceneObject* object = nullptr;
@@ -108,8 +114,9 @@ struct FieldValue {
 struct FieldInfo {
     std::string name;
     Kind kind = Kind::none;
-    Kind element = Kind::none;    // for lists
-    std::string component_type;   // for component refs (or list elements)
+    Kind element = Kind::none;                      // for lists
+    std::string component_type;                     // for component refs (or list elements)
+    std::vector<std::string> choices;               // the words of a choice, by enum value
     std::function<bool(const Component*)> accepts;  // component refs
     std::function<void(Component&, const FieldValue&)> set;
     std::function<FieldValue(const Component&)> get;
@@ -143,29 +150,55 @@ struct IsVector<std::vector<T>> : std::true_type {
 
 template <class M>
 constexpr Kind kind_of() {
-    if constexpr (std::is_same_v<M, bool>) return Kind::boolean;
-    else if constexpr (std::is_integral_v<M>) return Kind::integer;
-    else if constexpr (std::is_floating_point_v<M>) return Kind::number;
-    else if constexpr (std::is_same_v<M, std::string>) return Kind::text;
-    else if constexpr (std::is_same_v<M, glm::vec3>) return Kind::vec3;
-    else if constexpr (std::is_same_v<M, Color>) return Kind::color;
-    else if constexpr (std::is_same_v<M, ActionList>) return Kind::actions;
-    else if constexpr (std::is_same_v<M, Ref<SceneObject>>) return Kind::object;
-    else if constexpr (IsRef<M>::value) return Kind::component;
-    else if constexpr (IsVector<M>::value) return Kind::list;
-    else static_assert(sizeof(M) == 0, "unsupported field type");
+    if constexpr (std::is_same_v<M, bool>)
+        return Kind::boolean;
+    else if constexpr (std::is_integral_v<M>)
+        return Kind::integer;
+    else if constexpr (std::is_floating_point_v<M>)
+        return Kind::number;
+    else if constexpr (std::is_same_v<M, std::string>)
+        return Kind::text;
+    else if constexpr (std::is_enum_v<M>)
+        return Kind::choice;
+    else if constexpr (std::is_same_v<M, glm::vec2>)
+        return Kind::vec2;
+    else if constexpr (std::is_same_v<M, glm::vec3>)
+        return Kind::vec3;
+    else if constexpr (std::is_same_v<M, Color>)
+        return Kind::color;
+    else if constexpr (std::is_same_v<M, ActionList>)
+        return Kind::actions;
+    else if constexpr (std::is_same_v<M, Ref<SceneObject>>)
+        return Kind::object;
+    else if constexpr (IsRef<M>::value)
+        return Kind::component;
+    else if constexpr (IsVector<M>::value)
+        return Kind::list;
+    else
+        static_assert(sizeof(M) == 0, "unsupported field type");
 }
 
 template <class M>
 void from_value(M& out, const FieldValue& v) {
     constexpr Kind k = kind_of<M>();
-    if constexpr (k == Kind::boolean) out = v.b;
-    else if constexpr (k == Kind::integer) out = static_cast<M>(v.i);
-    else if constexpr (k == Kind::number) out = static_cast<M>(v.d);
-    else if constexpr (k == Kind::text) out = v.s;
-    else if constexpr (k == Kind::vec3) out = v.v3;
-    else if constexpr (k == Kind::color) out = v.color;
-    else if constexpr (k == Kind::actions) out = v.actions;
+    if constexpr (k == Kind::boolean)
+        out = v.b;
+    else if constexpr (k == Kind::integer)
+        out = static_cast<M>(v.i);
+    else if constexpr (k == Kind::number)
+        out = static_cast<M>(v.d);
+    else if constexpr (k == Kind::text)
+        out = v.s;
+    else if constexpr (k == Kind::choice)
+        out = static_cast<M>(v.i);
+    else if constexpr (k == Kind::vec2)
+        out = v.v2;
+    else if constexpr (k == Kind::vec3)
+        out = v.v3;
+    else if constexpr (k == Kind::color)
+        out = v.color;
+    else if constexpr (k == Kind::actions)
+        out = v.actions;
     else if constexpr (k == Kind::object) {
         const char* name = out.field_name();
         out.reset(v.object);
@@ -186,15 +219,28 @@ FieldValue to_value(const M& in) {
     FieldValue v;
     constexpr Kind k = kind_of<M>();
     v.kind = k;
-    if constexpr (k == Kind::boolean) v.b = in;
-    else if constexpr (k == Kind::integer) v.i = static_cast<long long>(in);
-    else if constexpr (k == Kind::number) v.d = static_cast<double>(in);
-    else if constexpr (k == Kind::text) v.s = in;
-    else if constexpr (k == Kind::vec3) v.v3 = in;
-    else if constexpr (k == Kind::color) v.color = in;
-    else if constexpr (k == Kind::actions) v.actions = in;
-    else if constexpr (k == Kind::object) v.object = in.get();
-    else if constexpr (k == Kind::component) v.component = in.get();
+    if constexpr (k == Kind::boolean)
+        v.b = in;
+    else if constexpr (k == Kind::integer)
+        v.i = static_cast<long long>(in);
+    else if constexpr (k == Kind::number)
+        v.d = static_cast<double>(in);
+    else if constexpr (k == Kind::text)
+        v.s = in;
+    else if constexpr (k == Kind::choice)
+        v.i = static_cast<long long>(in);
+    else if constexpr (k == Kind::vec2)
+        v.v2 = in;
+    else if constexpr (k == Kind::vec3)
+        v.v3 = in;
+    else if constexpr (k == Kind::color)
+        v.color = in;
+    else if constexpr (k == Kind::actions)
+        v.actions = in;
+    else if constexpr (k == Kind::object)
+        v.object = in.get();
+    else if constexpr (k == Kind::component)
+        v.component = in.get();
     else if constexpr (k == Kind::list)
         for (auto& e : in) v.list.push_back(to_value(e));
     return v;
@@ -225,34 +271,46 @@ std::function<bool(const Component*)> accepts_of() {
 template <class A>
 constexpr Kind arg_kind_of() {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return Kind::boolean;
-    else if constexpr (std::is_same_v<D, int>) return Kind::integer;
-    else if constexpr (std::is_same_v<D, float>) return Kind::number;
-    else if constexpr (std::is_same_v<D, std::string>) return Kind::text;
-    else if constexpr (std::is_same_v<D, SceneObject*>) return Kind::object;
+    if constexpr (std::is_same_v<D, bool>)
+        return Kind::boolean;
+    else if constexpr (std::is_same_v<D, int>)
+        return Kind::integer;
+    else if constexpr (std::is_same_v<D, float>)
+        return Kind::number;
+    else if constexpr (std::is_same_v<D, std::string>)
+        return Kind::text;
+    else if constexpr (std::is_same_v<D, SceneObject*>)
+        return Kind::object;
     else if constexpr (std::is_pointer_v<D> &&
                        std::is_base_of_v<Component, std::remove_pointer_t<D>>)
         return Kind::component;
-    else static_assert(sizeof(D) == 0, "operations take bool, int, float, text or a reference");
+    else
+        static_assert(sizeof(D) == 0, "operations take bool, int, float, text or a reference");
 }
 
 template <class A>
 A arg_from(const OpArg& a) {
     using D = std::remove_cvref_t<A>;
     constexpr Kind k = arg_kind_of<A>();
-    if constexpr (k == Kind::boolean) return a.b;
-    else if constexpr (k == Kind::integer) return a.i;
-    else if constexpr (k == Kind::number) return a.f;
-    else if constexpr (k == Kind::text) return a.s;
-    else if constexpr (k == Kind::object) return a.object.get();
-    else return dynamic_cast<D>(a.component.get());
+    if constexpr (k == Kind::boolean)
+        return a.b;
+    else if constexpr (k == Kind::integer)
+        return a.i;
+    else if constexpr (k == Kind::number)
+        return a.f;
+    else if constexpr (k == Kind::text)
+        return a.s;
+    else if constexpr (k == Kind::object)
+        return a.object.get();
+    else
+        return dynamic_cast<D>(a.component.get());
 }
 
 }  // namespace detail
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class C, class M>
@@ -279,6 +337,45 @@ public:
             };
         }
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A value read and written through member functions, so scene data goes
+    // through the same clamping and checks as code does.
+    template <class C, class V, class W>
+    TypeBuilder& property(const char* name, V (C::*get)() const, void (C::*set)(W)) {
+        static_assert(std::is_base_of_v<C, T>);
+        using Value = std::remove_cvref_t<V>;
+        FieldInfo f;
+        f.name = name;
+        f.kind = detail::kind_of<Value>();
+        static_assert(detail::kind_of<Value>() != Kind::list, "list properties are not supported");
+        f.set = [set](Component& c, const FieldValue& v) {
+            Value value{};
+            detail::from_value(value, v);
+            (static_cast<T&>(c).*set)(value);
+        };
+        f.get = [get](const Component& c) {
+            return detail::to_value<Value>((static_cast<const T&>(c).*get)());
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // An enum member written as text: names[i] is the word of value i. The
+    // loader rejects any other word.
+    template <class C, class E, std::size_t N>
+    TypeBuilder& choice(const char* name, E C::*member, const std::array<const char*, N>& names) {
+        static_assert(std::is_base_of_v<C, T> && std::is_enum_v<E>);
+        field(name, member);
+        FieldInfo& f = info_.fields.back();
+        f.choices.assign(names.begin(), names.end());
+        f.get = [member, words = f.choices](const Component& c) {
+            FieldValue v = detail::to_value(static_cast<const T&>(c).*member);
+            if (v.i >= 0 && static_cast<std::size_t>(v.i) < words.size())
+                v.s = words[static_cast<std::size_t>(v.i)];
+            return v;
+        };
         return *this;
     }
 
@@ -312,12 +409,12 @@ public:
         return *this;
     }
 
-private:
+  private:
     TypeInfo& info_;
 };
 
 class TypeRegistry {
-public:
+  public:
     template <class T>
     void add() {
         auto info = std::make_unique<TypeInfo>();
@@ -334,7 +431,7 @@ public:
     std::unique_ptr<Component> create(std::string_view name) const;
     std::vector<std::string> names() const;
 
-private:
+  private:
     std::unordered_map<std::string, std::unique_ptr<TypeInfo>> types_;
 };
 

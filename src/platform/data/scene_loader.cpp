@@ -1,5 +1,6 @@
 #include "platform/data/scene_loader.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -29,24 +30,35 @@ struct Failure {
 std::string escape_pointer(std::string_view key) {
     std::string out;
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
 
 std::string json_type(const json& v) {
     switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "a boolean";
         case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer";
-        case json::value_t::number_float: return "a number";
-        case json::value_t::string: return "text";
-        case json::value_t::array: return "a list";
-        case json::value_t::object: return "an object";
-        default: return "something else";
+        case json::value_t::number_unsigned:
+            return "an integer";
+        case json::value_t::number_float:
+            return "a number";
+        case json::value_t::string:
+            return "text";
+        case json::value_t::array:
+            return "a list";
+        case json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 
@@ -84,7 +96,7 @@ struct Item {
 };
 
 class Builder final : public SceneBuildJob {
-public:
+  public:
     Builder(std::string file, std::optional<std::string> text, SceneSource source)
         : file_(std::move(file)), text_(std::move(text)), source_(std::move(source)) {}
 
@@ -108,10 +120,9 @@ public:
         if (!scene_) return 0.0f;
         float total = static_cast<float>(estimate_) + 1.0f;
         float made = std::min(static_cast<float>(created_), total);
-        float assigned = assignments_.empty()
-                             ? 0.0f
-                             : static_cast<float>(assigned_) /
-                                   static_cast<float>(assignments_.size());
+        float assigned = assignments_.empty() ? 0.0f
+                                              : static_cast<float>(assigned_) /
+                                                    static_cast<float>(assignments_.size());
         return 0.1f + 0.45f * made / total + 0.45f * assigned;
     }
 
@@ -119,7 +130,7 @@ public:
     std::vector<std::unique_ptr<SceneObject>> take_roots() override { return std::move(roots_); }
     const std::optional<LoadError>& error() const { return error_; }
 
-private:
+  private:
     [[noreturn]] void fail(const Doc* doc, const std::string& pointer, std::string reason) {
         throw Failure{LoadError{doc ? doc->file : label(file_), pointer, std::move(reason)}};
     }
@@ -129,8 +140,8 @@ private:
         return (source_.assets.filename() / file).generic_string();
     }
 
-    const Doc* read_doc(const std::string& file, std::optional<std::string> text,
-                        const Doc* from, const std::string& from_pointer) {
+    const Doc* read_doc(const std::string& file, std::optional<std::string> text, const Doc* from,
+                        const std::string& from_pointer) {
         auto it = docs_.find(file);
         if (it != docs_.end()) return it->second.get();
         auto doc = std::make_unique<Doc>();
@@ -176,8 +187,10 @@ private:
         if (!items_.empty()) {
             Item item = std::move(items_.back());
             items_.pop_back();
-            if (item.kind == Item::entry) build_entry(item);
-            else finish_prefab(item);
+            if (item.kind == Item::entry)
+                build_entry(item);
+            else
+                finish_prefab(item);
             return true;
         }
         if (assigned_ < assignments_.size()) {
@@ -193,7 +206,8 @@ private:
         const json& root = scene_->root;
         if (!root.is_object()) fail(scene_, "", "a scene file must be a JSON object");
         for (auto& [key, value] : root.items())
-            if (key != "objects") fail(scene_, "/" + escape_pointer(key), "unknown key '" + key + "'");
+            if (key != "objects")
+                fail(scene_, "/" + escape_pointer(key), "unknown key '" + key + "'");
         auto objects = root.find("objects");
         if (objects == root.end()) fail(scene_, "", "missing 'objects'");
         if (!objects->is_array()) fail(scene_, "/objects", "expected a list of objects");
@@ -231,15 +245,16 @@ private:
 
     void build_entry(const Item& item) {
         const json& e = *item.value;
-        if (!e.is_object()) fail(item.doc, item.pointer, "expected an object entry, got " + json_type(e));
+        if (!e.is_object())
+            fail(item.doc, item.pointer, "expected an object entry, got " + json_type(e));
         if (item.depth > kMaxDepth)
             fail(item.doc, item.pointer, "objects nested deeper than " + std::to_string(kMaxDepth));
         if (e.contains("prefab")) {
             start_prefab(item);
             return;
         }
-        static const char* const kKeys[] = {"name", "tag", "active", "transform", "components",
-                                            "children"};
+        static const char* const kKeys[] = {"name",      "tag",        "active",
+                                            "transform", "components", "children"};
         check_keys(e, kKeys, item);
         auto obj = std::make_unique<SceneObject>("Object");
         SceneObject& o = place(std::move(obj), item.parent);
@@ -256,7 +271,8 @@ private:
             bool known = false;
             for (const char* k : keys) known |= key == k;
             if (!known)
-                fail(item.doc, item.pointer + "/" + escape_pointer(key), "unknown key '" + key + "'");
+                fail(item.doc, item.pointer + "/" + escape_pointer(key),
+                     "unknown key '" + key + "'");
         }
     }
 
@@ -298,10 +314,14 @@ private:
             if (!t->is_object()) fail(doc, tp, "expected an object, got " + json_type(*t));
             for (auto& [key, value] : t->items()) {
                 std::string p = tp + "/" + escape_pointer(key);
-                if (key == "position") o.transform().set_local_position(vec3_of(value, doc, p));
-                else if (key == "euler") o.transform().set_local_euler_angles(vec3_of(value, doc, p));
-                else if (key == "scale") o.transform().set_local_scale(vec3_of(value, doc, p));
-                else fail(doc, p, "unknown key '" + key + "' (position, euler or scale)");
+                if (key == "position")
+                    o.transform().set_local_position(vec3_of(value, doc, p));
+                else if (key == "euler")
+                    o.transform().set_local_euler_angles(vec3_of(value, doc, p));
+                else if (key == "scale")
+                    o.transform().set_local_scale(vec3_of(value, doc, p));
+                else
+                    fail(doc, p, "unknown key '" + key + "' (position, euler or scale)");
             }
         }
     }
@@ -314,7 +334,8 @@ private:
             if (!v[static_cast<std::size_t>(i)].is_number())
                 fail(doc, pointer + "/" + std::to_string(i), "expected a number");
             out[i] = v[static_cast<std::size_t>(i)].get<float>();
-            if (!std::isfinite(out[i])) fail(doc, pointer + "/" + std::to_string(i), "not a finite number");
+            if (!std::isfinite(out[i]))
+                fail(doc, pointer + "/" + std::to_string(i), "not a finite number");
         }
         return out;
     }
@@ -341,7 +362,8 @@ private:
                 std::string fp = cp + "/" + escape_pointer(key);
                 if (key == "enabled") {
                     if (!comp->is_behaviour()) fail(doc, fp, "only behaviours can be disabled");
-                    if (!value.is_boolean()) fail(doc, fp, "expected a boolean, got " + json_type(value));
+                    if (!value.is_boolean())
+                        fail(doc, fp, "expected a boolean, got " + json_type(value));
                     static_cast<Behaviour*>(comp)->set_enabled(value.get<bool>());
                     continue;
                 }
@@ -354,7 +376,7 @@ private:
 
     void start_prefab(const Item& item) {
         const json& e = *item.value;
-        static const char* const kKeys[] = {"prefab", "name",     "tag",      "active",
+        static const char* const kKeys[] = {"prefab",    "name",       "tag",      "active",
                                             "transform", "components", "children", "overrides"};
         check_keys(e, kKeys, item);
         std::string pp = item.pointer + "/prefab";
@@ -366,8 +388,9 @@ private:
         for (auto& part : rel) escapes |= part == "..";
         if (escapes) fail(item.doc, pp, "a prefab is named by its path inside prefabs/");
         if (item.prefab_depth >= kMaxPrefabDepth)
-            fail(item.doc, pp, "prefabs nested deeper than " + std::to_string(kMaxPrefabDepth) +
-                                   " (a prefab that contains itself?)");
+            fail(item.doc, pp,
+                 "prefabs nested deeper than " + std::to_string(kMaxPrefabDepth) +
+                     " (a prefab that contains itself?)");
         const Doc* doc = read_doc("prefabs/" + name, std::nullopt, item.doc, pp);
         if (!doc->root.is_object()) fail(doc, "", "a prefab file must be one object entry");
 
@@ -413,7 +436,8 @@ private:
                 std::string ep = op + "/" + escape_pointer(path);
                 SceneObject* target = root->find_path(path);
                 if (!target) fail(doc, ep, "the prefab has no child '" + path + "'");
-                if (!entry.is_object()) fail(doc, ep, "expected an object, got " + json_type(entry));
+                if (!entry.is_object())
+                    fail(doc, ep, "expected an object, got " + json_type(entry));
                 static const char* const kKeys[] = {"name", "tag", "active", "transform",
                                                     "components"};
                 Item fake;
@@ -444,8 +468,10 @@ private:
     }
 
     Component* resolve_component(const std::string& ref, SceneObject* holder,
-                                 const FieldInfo& field, const std::function<bool(const Component*)>& accepts,
-                                 const std::string& wanted, const Assignment& a, const std::string& p) {
+                                 const FieldInfo& field,
+                                 const std::function<bool(const Component*)>& accepts,
+                                 const std::string& wanted, const Assignment& a,
+                                 const std::string& p) {
         auto hash = ref.find('#');
         std::string path = ref.substr(0, hash);
         SceneObject* obj = resolve_object(path, holder);
@@ -492,8 +518,32 @@ private:
                 if (!v.is_string()) expect("text");
                 out.s = v.get<std::string>();
                 break;
-            case Kind::vec3: out.v3 = vec3_of(v, a.doc, p); break;
-            case Kind::color: out.color = color_of(v, a, p); break;
+            case Kind::choice: {
+                if (!v.is_string()) expect("text");
+                const auto& words = field.choices;
+                auto it = std::find(words.begin(), words.end(), v.get_ref<const std::string&>());
+                if (it == words.end()) {
+                    std::string known;
+                    for (auto& w : words) known += (known.empty() ? "" : ", ") + w;
+                    fail(a.doc, p, "unknown value '" + v.get<std::string>() + "' (" + known + ")");
+                }
+                out.i = it - words.begin();
+                out.s = *it;
+                break;
+            }
+            case Kind::vec2:
+                if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+                    fail(a.doc, p, "expected [x, y], got " + json_type(v));
+                out.v2 = {v[0].get<float>(), v[1].get<float>()};
+                if (!std::isfinite(out.v2.x) || !std::isfinite(out.v2.y))
+                    fail(a.doc, p, "not a finite number");
+                break;
+            case Kind::vec3:
+                out.v3 = vec3_of(v, a.doc, p);
+                break;
+            case Kind::color:
+                out.color = color_of(v, a, p);
+                break;
             case Kind::object:
                 if (v.is_null()) break;
                 if (!v.is_string()) expect("an object path");
@@ -514,8 +564,11 @@ private:
                     out.list.push_back(
                         convert(v[i], field.element, field, a, p + "/" + std::to_string(i)));
                 break;
-            case Kind::actions: out.actions = actions_of(v, a, p); break;
-            case Kind::none: fail(a.doc, p, "field has no type");
+            case Kind::actions:
+                out.actions = actions_of(v, a, p);
+                break;
+            case Kind::none:
+                fail(a.doc, p, "field has no type");
         }
         return out;
     }
@@ -557,8 +610,10 @@ private:
                     fail(a.doc, cp + "/" + escape_pointer(key), "unknown key '" + key + "'");
             auto target = c.find("target");
             auto call = c.find("call");
-            if (target == c.end() || !target->is_string()) fail(a.doc, cp, "a call needs a 'target' path");
-            if (call == c.end() || !call->is_string()) fail(a.doc, cp, "a call needs a 'call' name");
+            if (target == c.end() || !target->is_string())
+                fail(a.doc, cp, "a call needs a 'target' path");
+            if (call == c.end() || !call->is_string())
+                fail(a.doc, cp, "a call needs a 'call' name");
             const std::string& ref = target->get_ref<const std::string&>();
             const std::string& op_name = call->get_ref<const std::string&>();
             auto hash = ref.find('#');
@@ -572,7 +627,9 @@ private:
                 comp = obj->get_component(type);
                 if (!comp) fail(a.doc, cp + "/target", "object '" + path + "' has no " + type);
                 op = types().find(type)->op(op_name);
-                if (!op) fail(a.doc, cp + "/call", "type '" + type + "' has no operation '" + op_name + "'");
+                if (!op)
+                    fail(a.doc, cp + "/call",
+                         "type '" + type + "' has no operation '" + op_name + "'");
             } else {
                 for (auto& candidate : obj->components()) {
                     const TypeInfo* info = types().find(candidate->type_name());
@@ -603,7 +660,8 @@ private:
         std::size_t wanted = op.arg == Kind::none ? 0 : 1;
         if (count != wanted)
             fail(a.doc, cp + "/args",
-                 "'" + op.name + "' takes " + (wanted ? std::string(kind_name(op.arg)) : "no argument"));
+                 "'" + op.name + "' takes " +
+                     (wanted ? std::string(kind_name(op.arg)) : "no argument"));
         if (!wanted) return arg;
         const json& v = (*args)[0];
         std::string ap = cp + "/args/0";

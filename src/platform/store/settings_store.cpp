@@ -435,9 +435,8 @@ void SettingsStore::set_text(std::string_view key, std::string_view value) {
 
 void SettingsStore::write_through(std::string_view key, const Value& value) {
     if (file_.empty()) return;  // in memory by design
-    const std::string name = file_.string();
     if (!db_) {
-        log::error("settings: " + name + ": " + in_quotes(key) +
+        log::error("settings: " + file_.string() + ": " + in_quotes(key) +
                    " not saved (no usable settings file this session)");
         return;
     }
@@ -459,7 +458,7 @@ void SettingsStore::write_through(std::string_view key, const Value& value) {
     if (rc == SQLITE_DONE) return;
     // An I/O error can leave a transaction open; the next write must start clean.
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    log::error("settings: " + name + ": could not save " + in_quotes(key) + " (" + error +
+    log::error("settings: " + file_.string() + ": could not save " + in_quotes(key) + " (" + error +
                "); the new value is kept in memory only");
 }
 

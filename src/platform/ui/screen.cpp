@@ -1,0 +1,65 @@
+#include "platform/ui/screen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/core/log.hpp"
+
+namespace sw {
+
+PixelRect PixelRect::intersect(const PixelRect& o) const {
+    float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    float x1 = std::min(right(), o.right()), y1 = std::min(bottom(), o.bottom());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+PixelRect Screen::rect() const {
+    return {0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+}
+
+void Screen::set_size(int width, int height) {
+    if (width < 1 || height < 1) {
+        log::warning("screen: size " + std::to_string(width) + "x" + std::to_string(height) +
+                     " refused, keeping " + std::to_string(width_) + "x" + std::to_string(height_));
+        return;
+    }
+    width_ = width;
+    height_ = height;
+}
+
+PixelRect Screen::safe_area() const {
+    if (!safe_area_set_) return rect();
+    PixelRect r = safe_area_.intersect(rect());
+    return r.empty() ? rect() : r;
+}
+
+void Screen::set_safe_area(PixelRect area) {
+    bool finite = std::isfinite(area.x) && std::isfinite(area.y) && std::isfinite(area.w) &&
+                  std::isfinite(area.h);
+    if (!finite || area.intersect(rect()).empty()) {
+        log::warning("screen: safe area " + std::to_string(area.x) + "," + std::to_string(area.y) +
+                     "," + std::to_string(area.w) + "," + std::to_string(area.h) +
+                     " refused, it does not overlap the screen");
+        return;
+    }
+    safe_area_ = area;
+    safe_area_set_ = true;
+}
+
+std::pair<glm::vec2, glm::vec2> Screen::safe_area_anchors() const {
+    PixelRect a = safe_area();
+    glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
+    return {glm::vec2(a.x, a.y) / size, glm::vec2(a.right(), a.bottom()) / size};
+}
+
+void Screen::reset() {
+    *this = Screen();
+}
+
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+}  // namespace sw

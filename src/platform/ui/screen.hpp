@@ -1,0 +1,61 @@
+#pragma once
+// The screen the UI lays itself out on: its size in pixels and the safe area
+// (the part no notch, rounded corner or system bar covers). Pixels run from
+// the top-left corner, y down, the same as pointer coordinates.
+
+#include <utility>
+
+#include <glm/vec2.hpp>
+
+namespace sw {
+
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+
+    float right() const { return x + w; }
+    float bottom() const { return y + h; }
+    glm::vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+    bool empty() const { return !(w > 0 && h > 0); }
+    // Left and top edges inside, right and bottom outside, so neighbouring
+    // rects never both contain a point.
+    bool contains(glm::vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
+    // The common part; empty (w or h 0) when they do not overlap.
+    PixelRect intersect(const PixelRect& o) const;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+class Screen {
+  public:
+    int width() const { return width_; }
+    int height() const { return height_; }
+    PixelRect rect() const;
+    // Sizes below one pixel are refused with a warning.
+    void set_size(int width, int height);
+
+    // The full screen until set; always clipped to the screen, so a later
+    // resize cannot leave it hanging outside.
+    PixelRect safe_area() const;
+    // An area that does not overlap the screen is refused with a warning.
+    void set_safe_area(PixelRect area);
+    void clear_safe_area() { safe_area_set_ = false; }
+
+    // The safe area as normalized anchors of a canvas-wide rect ((0,0) top
+    // left): a stretched RectTransform with these anchors and no size delta
+    // covers exactly the safe area.
+    std::pair<glm::vec2, glm::vec2> safe_area_anchors() const;
+
+    // Defaults (1280x720, no safe area); tests start from here.
+    void reset();
+
+  private:
+    int width_ = 1280;
+    int height_ = 720;
+    bool safe_area_set_ = false;
+    PixelRect safe_area_;
+};
+
+// The process-wide screen; the app sets it from --size and --safe-area, the
+// window backend on resize.
+Screen& screen();
+
+}  // namespace sw

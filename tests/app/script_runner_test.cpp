@@ -1,0 +1,91 @@
+// The script runner plays the demo scene through the real program start-up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/app.hpp"
+#include "platform/core/log.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    int code;
+    std::string err;
+};
+
+Run run_script(const std::string& name, const std::string& text) {
+    fs::path dir = fs::temp_directory_path() / ("sw-runner-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path script = dir / (name + ".script");
+    std::ofstream(script) << text;
+    bool help = false;
+    std::string error;
+    auto options = sw::app::parse_options({"--headless", "--data-dir", (dir / "data").string(),
+                                           "--assets", SW_TEST_ASSETS, "--script", script.string()},
+                                          error, help);
+    EXPECT_TRUE(options) << error;
+    sw::log::set_quiet(true);
+    testing::internal::CaptureStderr();
+    int code = sw::app::run(*options);
+    std::string err = testing::internal::GetCapturedStderr();
+    fs::remove_all(dir);
+    return {code, err};
+}
+
+TEST(ScriptRunner, PassingScriptExitsZero) {
+    auto r = run_script("pass",
+                        "frames 2\n"
+                        "click /UI/Panel/Press\n"
+                        "expect text /UI/Panel/Count \"Presses: 1\"\n"
+                        "expect field @DemoCounter.count 1\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+struct FailCase {
+    const char* name;
+    const char* script;  // the failing line is the last one
+    const char* message;
+};
+
+class ScriptRunnerFails : public testing::TestWithParam<FailCase> {};
+
+TEST_P(ScriptRunnerFails, NamesFileLineAndWhatItGot) {
+    const FailCase& c = GetParam();
+    auto r = run_script(c.name, c.script);
+    EXPECT_EQ(r.code, 1);
+    int line = 1;
+    for (const char* p = c.script; *p; ++p) line += *p == '\n' && p[1] != '\0';
+    std::string where = std::string(c.name) + ".script:" + std::to_string(line) + ": ";
+    EXPECT_NE(r.err.find(where + c.message), std::string::npos) << r.err;
+}
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+const FailCase kFails[] = {
+    {"text", "frames 1\nexpect text /UI/Panel/Count \"Presses: 9\"\n",
+     "expected \"Presses: 9\", got \"Presses: 0\""},
+    {"field", "frames 1\nexpect field @DemoCounter.count 3\n", "expected 3, got 0"},
+    {"scene", "expect scene Gameplay\n", "expected scene Gameplay, got scene 0 (Demo)"},
+    {"store", "expect store TotalCoinsEarned 5\n", "expected \"TotalCoinsEarned\" = 5, got absent"},
+    {"log", "frames 1\nexpect log \"never said\"\n", "expected log line \"never said\""},
+    {"inactive", "frames 1\nexpect inactive /UI/Panel\n", "expected /UI/Panel inactive, got active"},
+    {"missing", "click /UI/Nope\n", "no object at /UI/Nope"},
+    {"interactable", "frames 1\ncall /UI/Panel/Press SetInteractable false\nclick /UI/Panel/Press\n",
+     "expected /UI/Panel/Press to take a click, got a Button that is not interactable"},
+    {"operation", "call @DemoCounter Nope\n", "@DemoCounter has no operation 'Nope'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ScriptRunnerFails, testing::ValuesIn(kFails),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptRunner, BadScriptIsRejectedBeforeItRuns) {
+    auto r = run_script("bad", "frames 1\nwiat 2\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("bad.script:2: "), std::string::npos) << r.err;
+}
+
+}  // namespace
