@@ -837,9 +837,14 @@ TEST_F(SceneTest, UnknownScenesAreLoggedAndIgnored) {
     world.load_scene(7);
     world.load_scene(-1);
     world.load_scene("Nowhere");
-    EXPECT_EQ(world.load_scene_async(3), nullptr);
-    EXPECT_EQ(world.load_scene_async("Nowhere"), nullptr);
+    // A background load that cannot start is a handle that never reports done.
+    auto by_index = world.load_scene_async(3);
+    auto by_name = world.load_scene_async("Nowhere");
     frame();
+    frame();
+    ASSERT_TRUE(by_index && by_name);
+    EXPECT_FALSE(by_index->done());
+    EXPECT_FALSE(by_name->done());
     EXPECT_EQ(world.active_scene_index(), 0);
     EXPECT_EQ(root_names().size(), 3u);
     EXPECT_EQ(new_log(), (std::vector<std::string>{

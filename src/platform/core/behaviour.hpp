@@ -37,7 +37,8 @@ public:
     bool is_active_and_enabled() const;
 
     // Runs the routine's first step now, up to its first wait. The routine
-    // ends with this behaviour's object (deactivation or destruction).
+    // ends with this behaviour's object (deactivation or destruction). The
+    // name must outlive the routine: pass a string literal.
     void start_routine(Routine routine, const char* name = "routine");
     void stop_routines(std::string_view name);
     void stop_all_routines();

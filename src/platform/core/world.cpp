@@ -9,7 +9,7 @@ namespace sw {
 // One list per repeating step, in the order behaviours joined it. Removal
 // only clears the slot, so a step may disable others while the list runs.
 class BehaviourList {
-public:
+  public:
     explicit BehaviourList(int step) : step_(step) {}
 
     void add(Behaviour& b) {
@@ -36,13 +36,13 @@ public:
         dirty_ = false;
     }
     std::size_t live_count() const {
-        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(),
-                                                      [](Behaviour* b) { return b != nullptr; }));
+        return static_cast<std::size_t>(
+            std::count_if(items.begin(), items.end(), [](Behaviour* b) { return b != nullptr; }));
     }
 
     std::vector<Behaviour*> items;
 
-private:
+  private:
     int step_;
     bool dirty_ = false;
 };
@@ -60,8 +60,12 @@ constexpr const char* kStepNames[] = {"update", "late_update", "fixed_update"};
 }  // namespace
 
 namespace detail {
-std::uint64_t current_frame() { return g_current ? g_current->time().frame : 0; }
-double current_game_time() { return g_current ? g_current->time().game_time : 0.0; }
+std::uint64_t current_frame() {
+    return g_current ? g_current->time().frame : 0;
+}
+double current_game_time() {
+    return g_current ? g_current->time().game_time : 0.0;
+}
 }  // namespace detail
 
 const Time& time() {
@@ -84,7 +88,9 @@ void log_step_error(const Component& where, std::string_view step, std::string_v
     log::error(line);
 }
 
-World::World() : lists_(std::make_unique<Lists>()) { g_current = this; }
+World::World() : lists_(std::make_unique<Lists>()) {
+    g_current = this;
+}
 
 World::~World() {
     unload_roots(roots_);
@@ -95,7 +101,9 @@ World::~World() {
     if (g_current == this) g_current = nullptr;
 }
 
-World* World::current() { return g_current; }
+World* World::current() {
+    return g_current;
+}
 
 // ---- frame ----------------------------------------------------------------
 
@@ -127,9 +135,15 @@ void World::run_list(int step) {
         if (!b) continue;
         try {
             switch (step) {
-                case Behaviour::kUpdate: b->update(); break;
-                case Behaviour::kLate: b->late_update(); break;
-                default: b->fixed_update(); break;
+                case Behaviour::kUpdate:
+                    b->update();
+                    break;
+                case Behaviour::kLate:
+                    b->late_update();
+                    break;
+                default:
+                    b->fixed_update();
+                    break;
             }
         } catch (const std::exception& e) {
             log_step_error(*b, kStepNames[step], e.what());
@@ -164,7 +178,9 @@ void World::run_creation() {
     }
 }
 
-void World::flush_creation() { run_creation(); }
+void World::flush_creation() {
+    run_creation();
+}
 
 void World::create_tree(SceneObject& object) {
     // Mark the whole tree first: creation steps may toggle objects in it.
@@ -252,7 +268,9 @@ void World::run_starts() {
     }
 }
 
-void World::forget_step(Behaviour& b, int step) { lists_->step[step].remove(b); }
+void World::forget_step(Behaviour& b, int step) {
+    lists_->step[step].remove(b);
+}
 
 void World::forget_behaviour(Behaviour& b) {
     for (auto& list : lists_->step) list.remove(b);
@@ -260,7 +278,9 @@ void World::forget_behaviour(Behaviour& b) {
     b.live_ = false;
 }
 
-std::size_t World::update_count() const { return lists_->step[Behaviour::kUpdate].live_count(); }
+std::size_t World::update_count() const {
+    return lists_->step[Behaviour::kUpdate].live_count();
+}
 
 // ---- routines -------------------------------------------------------------
 
@@ -268,8 +288,8 @@ void World::start_routine(Behaviour& owner, Routine routine, const char* name) {
     Routine::Handle h = routine.release();
     if (!h) return;
     if (!owner.object().created_ || !owner.object().active_in_hierarchy()) {
-        log::warning(owner.object().path() + " " + std::string(owner.type_name()) +
-                     ": routine " + name + " not started, its object is inactive");
+        log::warning(owner.object().path() + " " + std::string(owner.type_name()) + ": routine " +
+                     name + " not started, its object is inactive");
         h.destroy();
         return;
     }
@@ -330,8 +350,12 @@ void World::run_routines() {
         if (!p || p->running || time_.frame <= p->wait_frame) continue;
         bool ready = false;
         switch (p->wait) {
-            case WaitKind::frame: ready = true; break;
-            case WaitKind::seconds: ready = time_.game_time + kTimeEpsilon >= p->wake_time; break;
+            case WaitKind::frame:
+                ready = true;
+                break;
+            case WaitKind::seconds:
+                ready = time_.game_time + kTimeEpsilon >= p->wake_time;
+                break;
             case WaitKind::until:
                 try {
                     ready = p->until();
@@ -345,7 +369,8 @@ void World::run_routines() {
                     continue;
                 }
                 break;
-            case WaitKind::none: break;
+            case WaitKind::none:
+                break;
         }
         if (ready) resume(p);
     }
@@ -379,8 +404,8 @@ SceneObject& World::add_root(std::unique_ptr<SceneObject> root) {
 
 std::unique_ptr<SceneObject> World::take_root(SceneObject& object) {
     for (auto* list : {&roots_, &persistent_}) {
-        auto it = std::find_if(list->begin(), list->end(),
-                               [&](auto& r) { return r.get() == &object; });
+        auto it =
+            std::find_if(list->begin(), list->end(), [&](auto& r) { return r.get() == &object; });
         if (it != list->end()) {
             auto out = std::move(*it);
             list->erase(it);
@@ -538,15 +563,22 @@ void World::load_scene(std::string_view name) {
     load_scene(index);
 }
 
-std::shared_ptr<LoadOperation> World::load_scene_async(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= scenes_.size() || !factory_) {
+std::unique_ptr<SceneBuildJob> World::make_job(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= scenes_.size()) {
         log::error("load scene: no scene " + std::to_string(index) + " in the scene list");
         return nullptr;
     }
+    auto job = factory_ ? factory_(scenes_[static_cast<std::size_t>(index)]) : nullptr;
+    if (!job) log::error("load scene: nothing can build scene " + std::to_string(index));
+    return job;
+}
+
+std::shared_ptr<LoadOperation> World::load_scene_async(int index) {
     auto op = std::make_shared<LoadOperation>();
     op->index_ = index;
-    op->job = factory_(scenes_[static_cast<std::size_t>(index)]);
-    background_.push_back(op);
+    op->job = make_job(index);
+    // A load that cannot start stays not done, like one that fails later.
+    if (op->job) background_.push_back(op);
     return op;
 }
 
@@ -554,17 +586,14 @@ std::shared_ptr<LoadOperation> World::load_scene_async(std::string_view name) {
     int index = scene_index(name);
     if (index < 0) {
         log::error("load scene: no scene named '" + std::string(name) + "' in the scene list");
-        return nullptr;
+        return std::make_shared<LoadOperation>();
     }
     return load_scene_async(index);
 }
 
 bool World::load_scene_now(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= scenes_.size() || !factory_) {
-        log::error("load scene: no scene " + std::to_string(index) + " in the scene list");
-        return false;
-    }
-    auto job = factory_(scenes_[static_cast<std::size_t>(index)]);
+    auto job = make_job(index);
+    if (!job) return false;
     while (!job->step()) {
     }
     if (job->failed()) {

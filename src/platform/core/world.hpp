@@ -41,7 +41,7 @@ struct SceneInfo {
 // Builds one scene's objects over as many calls as it needs; the data layer
 // implements it for scene files.
 class SceneBuildJob {
-public:
+  public:
     virtual ~SceneBuildJob() = default;
     // Does a bounded amount of work; returns true once finished (built or failed).
     virtual bool step() = 0;
@@ -53,12 +53,12 @@ using SceneJobFactory = std::function<std::unique_ptr<SceneBuildJob>(const Scene
 
 // Handle of a background load.
 class LoadOperation {
-public:
+  public:
     float progress() const { return progress_; }
     bool done() const { return done_; }
     int scene_index() const { return index_; }
 
-private:
+  private:
     friend class World;
     float progress_ = 0.0f;
     bool done_ = false;
@@ -69,7 +69,7 @@ private:
 enum class TriggerEvent { enter, stay, exit };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -102,7 +102,8 @@ public:
     void load_scene(int index);
     void load_scene(std::string_view name);
     // Builds the scene over the following frames; it replaces the current
-    // one when done. Returns null for an unknown scene.
+    // one when done. Never null: a load that cannot start is logged and
+    // never reports done.
     std::shared_ptr<LoadOperation> load_scene_async(int index);
     std::shared_ptr<LoadOperation> load_scene_async(std::string_view name);
     int active_scene_index() const { return active_index_; }
@@ -143,11 +144,12 @@ public:
 
     std::size_t update_count() const;
 
-private:
+  private:
     friend class SceneObject;
     friend class Behaviour;
     struct Lists;
 
+    std::unique_ptr<SceneBuildJob> make_job(int index);
     void apply_pending_load();
     void step_background_loads();
     void replace_scene(int index, std::vector<std::unique_ptr<SceneObject>> roots);

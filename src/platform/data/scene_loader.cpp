@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -158,10 +159,12 @@ class Builder final : public SceneBuildJob {
         }
         try {
             doc->root = json::parse(*text);
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {
             // Byte offset into line and column, which an editor can jump to.
+            auto* pe = dynamic_cast<const json::parse_error*>(&e);
+            if (!pe) fail(doc.get(), "", std::string("not valid JSON: ") + e.what());
             std::size_t line = 1, col = 1;
-            for (std::size_t i = 0; i + 1 < e.byte && i < text->size(); ++i) {
+            for (std::size_t i = 0; i + 1 < pe->byte && i < text->size(); ++i) {
                 if ((*text)[i] == '\n') {
                     ++line;
                     col = 1;
@@ -324,6 +327,16 @@ class Builder final : public SceneBuildJob {
                     fail(doc, p, "unknown key '" + key + "' (position, euler or scale)");
             }
         }
+    }
+
+    // Scene values are single precision: anything a float cannot hold is an error,
+    // not a silent infinity.
+    float float_of(const json& v, const Doc* doc, const std::string& pointer) {
+        if (!v.is_number()) fail(doc, pointer, "expected a number, got " + json_type(v));
+        double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+            fail(doc, pointer, "number out of range");
+        return static_cast<float>(d);
     }
 
     glm::vec3 vec3_of(const json& v, const Doc* doc, const std::string& pointer) {
@@ -511,8 +524,7 @@ class Builder final : public SceneBuildJob {
                 break;
             }
             case Kind::number:
-                if (!v.is_number()) expect("a number");
-                out.d = v.get<double>();
+                out.d = float_of(v, a.doc, p);
                 break;
             case Kind::text:
                 if (!v.is_string()) expect("text");
@@ -532,11 +544,9 @@ class Builder final : public SceneBuildJob {
                 break;
             }
             case Kind::vec2:
-                if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+                if (!v.is_array() || v.size() != 2)
                     fail(a.doc, p, "expected [x, y], got " + json_type(v));
-                out.v2 = {v[0].get<float>(), v[1].get<float>()};
-                if (!std::isfinite(out.v2.x) || !std::isfinite(out.v2.y))
-                    fail(a.doc, p, "not a finite number");
+                out.v2 = {float_of(v[0], a.doc, p + "/0"), float_of(v[1], a.doc, p + "/1")};
                 break;
             case Kind::vec3:
                 out.v3 = vec3_of(v, a.doc, p);
@@ -590,8 +600,7 @@ class Builder final : public SceneBuildJob {
             fail(a.doc, p, "expected a colour \"#rrggbb\" or [r, g, b(, a)], got " + json_type(v));
         float ch[4] = {1, 1, 1, 1};
         for (std::size_t i = 0; i < v.size(); ++i) {
-            if (!v[i].is_number()) fail(a.doc, p + "/" + std::to_string(i), "expected a number");
-            ch[i] = v[i].get<float>();
+            ch[i] = float_of(v[i], a.doc, p + "/" + std::to_string(i));
             if (!(ch[i] >= 0.0f && ch[i] <= 1.0f))
                 fail(a.doc, p + "/" + std::to_string(i), "colour channels run from 0 to 1");
         }

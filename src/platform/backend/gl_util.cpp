@@ -1,0 +1,70 @@
+#include "platform/backend/gl_util.hpp"
+
+#include "platform/core/log.hpp"
+
+namespace sw::gl {
+
+bool desktop() { return epoxy_is_desktop_gl(); }
+
+namespace {
+
+GLuint compile(const char* name, GLenum kind, const std::string& body) {
+    std::string source = desktop() ? "#version 330 core\n" : "#version 300 es\n";
+    source += "precision highp float;\n";
+    source += body;
+    GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[2048] = {};
+        glGetShaderInfoLog(shader, sizeof info, nullptr, info);
+        log::error(std::string("gl: ") + name +
+                   (kind == GL_VERTEX_SHADER ? " vertex" : " fragment") +
+                   " shader does not compile: " + info);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+GLuint make_program(const char* name, const std::string& vertex, const std::string& fragment) {
+    GLuint vs = compile(name, GL_VERTEX_SHADER, vertex);
+    GLuint fs = compile(name, GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[2048] = {};
+        glGetProgramInfoLog(program, sizeof info, nullptr, info);
+        log::error(std::string("gl: ") + name + " program does not link: " + info);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+bool check(const char* where) {
+    bool clean = true;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        log::error(std::string("gl: error ") + std::to_string(e) + " at " + where);
+        clean = false;
+    }
+    return clean;
+}
+
+}  // namespace sw::gl

@@ -1,0 +1,22 @@
+#pragma once
+// Small GL helpers shared by the 3D and UI renderers. GL is loaded through
+// epoxy, so the same code runs on OpenGL ES 3.0 and on desktop GL 3.3 core.
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace sw::gl {
+
+// True on desktop GL (the shaders then get "#version 330 core").
+bool desktop();
+
+// Compiles and links a program from shader bodies written without a
+// #version line (GLSL ES 3.00 syntax, which GL 3.3 core also accepts with
+// its own header). Returns 0 and logs the compiler's message on failure.
+GLuint make_program(const char* name, const std::string& vertex, const std::string& fragment);
+
+// Logs and clears any pending GL error; returns false when there was one.
+bool check(const char* where);
+
+}  // namespace sw::gl
