@@ -9,7 +9,9 @@ void DemoSpinner::update() {
     transform().rotate(glm::vec3(0, 1, 0), speed * time().delta_time());
 }
 
-void DemoSpinner::describe(TypeBuilder<DemoSpinner>& t) { t.field("speed", &DemoSpinner::speed); }
+void DemoSpinner::describe(TypeBuilder<DemoSpinner>& t) {
+    t.field("speed", &DemoSpinner::speed);
+}
 
 void DemoCounter::start() {
     show();
@@ -26,11 +28,17 @@ void DemoCounter::Press() {
     show();
 }
 
-void DemoCounter::TogglePanel() { panel->set_active(!panel->active_self()); }
+void DemoCounter::TogglePanel() {
+    panel->set_active(!panel->active_self());
+}
 
-void DemoCounter::Say(std::string message) { log::info("demo: " + message); }
+void DemoCounter::Say(std::string message) {
+    log::info("demo: " + message);
+}
 
-void DemoCounter::show() { label->set_text("Presses: " + std::to_string(count)); }
+void DemoCounter::show() {
+    label->set_text("Presses: " + std::to_string(count));
+}
 
 void DemoCounter::describe(TypeBuilder<DemoCounter>& t) {
     t.field("label", &DemoCounter::label)

@@ -12,7 +12,7 @@ namespace sw::app {
 // Turns its object about the up axis.
 class DemoSpinner : public Behaviour {
     SW_COMPONENT(DemoSpinner)
-public:
+  public:
     float speed = 45.0f;  // degrees per second
     void update() override;
     static void describe(TypeBuilder<DemoSpinner>& t);
@@ -21,7 +21,7 @@ public:
 // Counts button presses into a label; logs when its start-up routine is done.
 class DemoCounter : public Behaviour {
     SW_COMPONENT(DemoCounter)
-public:
+  public:
     Ref<Text> label;
     Ref<SceneObject> panel;
     int count = 0;
@@ -33,7 +33,7 @@ public:
     void Say(std::string message);
     static void describe(TypeBuilder<DemoCounter>& t);
 
-private:
+  private:
     Routine Ready();
     void show();
 };

@@ -38,24 +38,35 @@ std::string format_number(double d) {
 
 std::string value_text(const FieldValue& v) {
     switch (v.kind) {
-        case Kind::boolean: return v.b ? "true" : "false";
-        case Kind::integer: return std::to_string(v.i);
-        case Kind::number: return format_number(v.d);
-        case Kind::text: return v.s;
-        case Kind::choice: return v.s;
-        case Kind::vec2: return format_number(v.v2.x) + "," + format_number(v.v2.y);
+        case Kind::boolean:
+            return v.b ? "true" : "false";
+        case Kind::integer:
+            return std::to_string(v.i);
+        case Kind::number:
+            return format_number(v.d);
+        case Kind::text:
+            return v.s;
+        case Kind::choice:
+            return v.s;
+        case Kind::vec2:
+            return format_number(v.v2.x) + "," + format_number(v.v2.y);
         case Kind::vec3:
             return format_number(v.v3.x) + "," + format_number(v.v3.y) + "," +
                    format_number(v.v3.z);
-        case Kind::object: return v.object ? v.object->path() : "null";
+        case Kind::object:
+            return v.object ? v.object->path() : "null";
         case Kind::component:
             return v.component
                        ? v.component->object().path() + "#" + std::string(v.component->type_name())
                        : "null";
-        case Kind::list: return "a list of " + std::to_string(v.list.size());
-        case Kind::actions: return "an action list of " + std::to_string(v.actions.size());
-        case Kind::color: return "a colour";
-        case Kind::none: break;
+        case Kind::list:
+            return "a list of " + std::to_string(v.list.size());
+        case Kind::actions:
+            return "an action list of " + std::to_string(v.actions.size());
+        case Kind::color:
+            return "a colour";
+        case Kind::none:
+            break;
     }
     return "nothing";
 }
@@ -75,7 +86,7 @@ bool same_value(const std::string& expected, const std::string& actual) {
 }
 
 class Runner {
-public:
+  public:
     Runner(const script::Script& s, const ScriptHost& host) : script_(s), host_(host) {}
 
     int run() {
@@ -94,7 +105,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     World& world() { return *host_.world; }
 
     [[noreturn]] void fail(std::string message) { throw Failed{std::move(message)}; }
@@ -151,7 +162,9 @@ private:
             case Command::Op::wait:
                 frames(static_cast<long>(std::ceil(c.seconds / host_.frame_dt - 1e-6)));
                 break;
-            case Command::Op::frames: frames(c.count); break;
+            case Command::Op::frames:
+                frames(c.count);
+                break;
             case Command::Op::click: {
                 std::string why;
                 if (!event_system().click(object_of(c.target), why))
@@ -170,13 +183,17 @@ private:
                     fail("expected " + c.target.text + " to take a pointer, got " + why);
                 break;
             }
-            case Command::Op::touch: touch(c); break;
+            case Command::Op::touch:
+                touch(c);
+                break;
             case Command::Op::key:
                 input().set_key(c.name, true);
                 frames(c.count);
                 input().set_key(c.name, false);
                 break;
-            case Command::Op::call: call(c); break;
+            case Command::Op::call:
+                call(c);
+                break;
             case Command::Op::ads:
                 ads().queue_rewarded_outcome(c.ad == script::AdOutcome::complete);
                 break;
@@ -201,7 +218,8 @@ private:
                 SceneObject& o = object_of(c.target);
                 auto* text = o.get_component<Text>();
                 if (!text) fail(c.target.text + " has no Text");
-                if (text->text() != c.text) mismatch("\"" + c.text + "\"", "\"" + text->text() + "\"");
+                if (text->text() != c.text)
+                    mismatch("\"" + c.text + "\"", "\"" + text->text() + "\"");
                 break;
             }
             case Command::Op::expect_field: {
@@ -277,7 +295,8 @@ private:
         arg.kind = op->arg;
         if ((op->arg == Kind::none) != !c.arg)
             fail("'" + c.name + "' takes " +
-                 (op->arg == Kind::none ? std::string("no argument") : std::string(kind_name(op->arg))));
+                 (op->arg == Kind::none ? std::string("no argument")
+                                        : std::string(kind_name(op->arg))));
         if (c.arg) {
             const std::string& s = c.arg->text;
             double d = 0;
@@ -295,7 +314,9 @@ private:
                     if (!parse_double(s, d)) fail("'" + c.name + "' takes a number, not " + s);
                     arg.f = static_cast<float>(d);
                     break;
-                case Kind::text: arg.s = s; break;
+                case Kind::text:
+                    arg.s = s;
+                    break;
                 case Kind::object:
                 case Kind::component: {
                     Target t;
@@ -313,7 +334,8 @@ private:
                     arg.component.reset(comp);
                     break;
                 }
-                default: fail("'" + c.name + "' has an argument scripts cannot give");
+                default:
+                    fail("'" + c.name + "' has an argument scripts cannot give");
             }
         }
         guarded_step(*target, op->name, [&] { op->invoke(*target, arg); });

@@ -15,7 +15,7 @@ namespace sw::app {
 struct ScriptHost {
     World* world = nullptr;
     double frame_dt = 1.0 / 60.0;
-    std::function<void()> run_frame;                            // one whole frame
+    std::function<void()> run_frame;                                   // one whole frame
     std::function<bool(const std::string&, std::string&)> screenshot;  // null when headless
 };
 

@@ -63,7 +63,9 @@ TEST_P(ScriptRunnerFails, NamesFileLineAndWhatItGot) {
     EXPECT_NE(r.err.find(where + c.message), std::string::npos) << r.err;
 }
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FailCase kFails[] = {
     {"text", "frames 1\nexpect text /UI/Panel/Count \"Presses: 9\"\n",
@@ -72,9 +74,11 @@ const FailCase kFails[] = {
     {"scene", "expect scene Gameplay\n", "expected scene Gameplay, got scene 0 (Demo)"},
     {"store", "expect store TotalCoinsEarned 5\n", "expected \"TotalCoinsEarned\" = 5, got absent"},
     {"log", "frames 1\nexpect log \"never said\"\n", "expected log line \"never said\""},
-    {"inactive", "frames 1\nexpect inactive /UI/Panel\n", "expected /UI/Panel inactive, got active"},
+    {"inactive", "frames 1\nexpect inactive /UI/Panel\n",
+     "expected /UI/Panel inactive, got active"},
     {"missing", "click /UI/Nope\n", "no object at /UI/Nope"},
-    {"interactable", "frames 1\ncall /UI/Panel/Press SetInteractable false\nclick /UI/Panel/Press\n",
+    {"interactable",
+     "frames 1\ncall /UI/Panel/Press SetInteractable false\nclick /UI/Panel/Press\n",
      "expected /UI/Panel/Press to take a click, got a Button that is not interactable"},
     {"operation", "call @DemoCounter Nope\n", "@DemoCounter has no operation 'Nope'"},
 };

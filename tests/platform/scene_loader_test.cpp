@@ -11,7 +11,7 @@ namespace {
 
 struct LoaderProbe : sw::Behaviour {
     SW_COMPONENT(LoaderProbe)
-public:
+  public:
     bool flag = false;
     int count = 0;
     float speed = 0;
@@ -49,7 +49,7 @@ public:
 // A second type, so a reference of the wrong type can be named.
 struct OtherProbe : sw::Behaviour {
     SW_COMPONENT(OtherProbe)
-public:
+  public:
     static void describe(sw::TypeBuilder<OtherProbe>&) {}
 };
 
@@ -130,8 +130,9 @@ TEST(SceneLoader, PrefabsWithOverrides) {
 }
 
 TEST(SceneLoader, UnsetReferencesAreNamedInTheirError) {
-    auto r = sw::load_scene_text(R"({"objects": [{"name": "A", "components": [{"type": "LoaderProbe"}]}]})",
-                                 "scenes/inline.json", source());
+    auto r = sw::load_scene_text(
+        R"({"objects": [{"name": "A", "components": [{"type": "LoaderProbe"}]}]})",
+        "scenes/inline.json", source());
     ASSERT_FALSE(r.error);
     auto* p = r.roots[0]->get_component<LoaderProbe>();
     try {
@@ -149,7 +150,9 @@ struct BadCase {
     const char* reason;  // a part of the reason
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SceneLoaderRejects : public testing::TestWithParam<BadCase> {};
 
@@ -172,14 +175,16 @@ const BadCase kBad[] = {
     {"no objects", "{}", "", "missing 'objects'"},
     {"unknown top key", R"({"objects": [], "extra": 1})", "/extra", "unknown key 'extra'"},
     {"entry not object", R"({"objects": [3]})", "/objects/0", "expected an object entry"},
-    {"unknown entry key", R"({"objects": [{"nmae": "A"}]})", "/objects/0/nmae", "unknown key 'nmae'"},
+    {"unknown entry key", R"({"objects": [{"nmae": "A"}]})", "/objects/0/nmae",
+     "unknown key 'nmae'"},
     {"name with slash", R"({"objects": [{"name": "A/B"}]})", "/objects/0/name", "without '/'"},
     {"bad active", R"({"objects": [{"active": 1}]})", "/objects/0/active", "expected a boolean"},
     {"short vector", R"({"objects": [{"transform": {"position": [1, 2]}}]})",
      "/objects/0/transform/position", "expected [x, y, z]"},
     {"unknown transform key", R"({"objects": [{"transform": {"rot": [0,0,0]}}]})",
      "/objects/0/transform/rot", "unknown key 'rot'"},
-    {"unknown type", OBJ(R"({"type": "Nope"})"), "/objects/0/components/0/type", "unknown type 'Nope'"},
+    {"unknown type", OBJ(R"({"type": "Nope"})"), "/objects/0/components/0/type",
+     "unknown type 'Nope'"},
     {"no type", OBJ(R"({"count": 1})"), "/objects/0/components/0", "needs a 'type'"},
     {"unknown field", OBJ(R"({"type": "LoaderProbe", "cuont": 1})"),
      "/objects/0/components/0/cuont", "has no field 'cuont'"},
@@ -192,8 +197,8 @@ const BadCase kBad[] = {
     {"number past double", OBJ(R"({"type": "LoaderProbe", "speed": 1e999})"), "", "not valid JSON"},
     {"number past float", OBJ(R"({"type": "LoaderProbe", "speed": 1e39})"),
      "/objects/0/components/0/speed", "number out of range"},
-    {"bool as int", OBJ(R"({"type": "LoaderProbe", "flag": 1})"),
-     "/objects/0/components/0/flag", "expected a boolean"},
+    {"bool as int", OBJ(R"({"type": "LoaderProbe", "flag": 1})"), "/objects/0/components/0/flag",
+     "expected a boolean"},
     {"bad colour", OBJ(R"({"type": "LoaderProbe", "tint": "#12345"})"),
      "/objects/0/components/0/tint", "expected a colour"},
     {"colour out of range", OBJ(R"({"type": "LoaderProbe", "tint": [2, 0, 0]})"),
@@ -206,12 +211,14 @@ const BadCase kBad[] = {
      "/objects/0/components/0/other", "has no OtherProbe"},
     {"wrong list element", OBJ(R"({"type": "LoaderProbe", "numbers": [1, "two"]})"),
      "/objects/0/components/0/numbers/1", "expected an integer"},
-    {"unknown operation", OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/A", "call": "Nope"}]})"),
+    {"unknown operation",
+     OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/A", "call": "Nope"}]})"),
      "/objects/0/components/0/onDone/0/call", "no component of '/A' has an operation 'Nope'"},
     {"unknown operation of type",
      OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/A#LoaderProbe", "call": "Nope"}]})"),
      "/objects/0/components/0/onDone/0/call", "type 'LoaderProbe' has no operation 'Nope'"},
-    {"missing argument", OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/A", "call": "Add"}]})"),
+    {"missing argument",
+     OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/A", "call": "Add"}]})"),
      "/objects/0/components/0/onDone/0/args", "takes an integer"},
     {"extra argument",
      OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/A", "call": "Hit", "args": [1]}]})"),
@@ -226,24 +233,24 @@ const BadCase kBad[] = {
      "cannot read 'prefabs/nope.json'"},
     {"prefab outside prefabs", R"({"objects": [{"prefab": "../scenes/good.json"}]})",
      "/objects/0/prefab", "inside prefabs/"},
-    {"override of no child", R"({"objects": [{"prefab": "crate.json", "overrides": {"Nope": {}}}]})",
+    {"override of no child",
+     R"({"objects": [{"prefab": "crate.json", "overrides": {"Nope": {}}}]})",
      "/objects/0/overrides/Nope", "has no child 'Nope'"},
     {"enabled on behaviour only", OBJ(R"({"type": "LoaderProbe", "enabled": "no"})"),
      "/objects/0/components/0/enabled", "expected a boolean"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, SceneLoaderRejects, testing::ValuesIn(kBad),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, SceneLoaderRejects, testing::ValuesIn(kBad), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST(SceneLoader, ErrorInPrefabNamesThePrefabFile) {
     // A prefab that contains itself: the error points into that prefab.
-    auto r = sw::load_scene_text(R"({"objects": [{"prefab": "loop.json"}]})", "scenes/x.json",
-                                 source());
+    auto r =
+        sw::load_scene_text(R"({"objects": [{"prefab": "loop.json"}]})", "scenes/x.json", source());
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->file, "loader/prefabs/loop.json");
     EXPECT_EQ(r.error->message().rfind("loader/prefabs/loop.json: /prefab: ", 0), 0u)
@@ -271,9 +278,7 @@ TEST(SceneLoader, BackgroundJobReportsRisingProgress) {
     // Written to disk so the job reads it as the world would.
     auto dir = std::filesystem::temp_directory_path() / "sw-loader-job";
     std::filesystem::create_directories(dir / "scenes");
-    {
-        std::ofstream(dir / "scenes" / "big.json") << text;
-    }
+    { std::ofstream(dir / "scenes" / "big.json") << text; }
     auto job = sw::make_scene_job("scenes/big.json", {dir, nullptr});
     float last = 0;
     int steps = 0;

@@ -23,7 +23,9 @@ void Behaviour::fixed_update() {
     if (World* w = world()) w->forget_step(*this, kFixed);
 }
 
-bool Behaviour::is_active_and_enabled() const { return live_; }
+bool Behaviour::is_active_and_enabled() const {
+    return live_;
+}
 
 void Behaviour::set_enabled(bool enabled) {
     if (enabled == enabled_) return;

@@ -12,7 +12,7 @@
 namespace sw {
 
 class Behaviour : public Component {
-public:
+  public:
     Behaviour() { is_behaviour_ = true; }
     ~Behaviour() override;
 
@@ -44,7 +44,7 @@ public:
     void stop_all_routines();
     std::size_t routine_count() const { return routines_.size(); }
 
-private:
+  private:
     friend class World;
     friend class BehaviourList;
     enum Step : std::uint8_t { kUpdate = 0, kLate = 1, kFixed = 2, kSteps = 3 };

@@ -10,7 +10,9 @@ void Input::set_key(std::string_view name, bool held) {
     k.raw = held;
 }
 
-void Input::set_touch(int id, float x, float y) { raw_touches_[id] = {x, y, true}; }
+void Input::set_touch(int id, float x, float y) {
+    raw_touches_[id] = {x, y, true};
+}
 
 void Input::release_touch(int id) {
     auto it = raw_touches_.find(id);

@@ -16,7 +16,7 @@ struct Touch {
 };
 
 class Input {
-public:
+  public:
     // Raw state, set by a backend at any time.
     void set_key(std::string_view name, bool held);
     void set_touch(int id, float x, float y);  // a finger is (still) down here
@@ -33,7 +33,7 @@ public:
     const std::vector<Touch>& touches() const { return touches_; }
     void clear();
 
-private:
+  private:
     struct KeyState {
         bool raw = false, held = false, pressed = false, released = false;
         bool tapped = false;  // down and up between two frames still counts once

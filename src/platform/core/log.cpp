@@ -44,7 +44,9 @@ void write(Level level, std::string_view message) {
     }
 }
 
-std::size_t line_count() { return state().first + state().lines.size(); }
+std::size_t line_count() {
+    return state().first + state().lines.size();
+}
 
 std::vector<std::string> lines_since(std::size_t from) {
     State& s = state();
@@ -69,6 +71,8 @@ bool set_file(const std::string& path) {
     return s.file != nullptr;
 }
 
-void set_quiet(bool quiet) { state().quiet = quiet; }
+void set_quiet(bool quiet) {
+    state().quiet = quiet;
+}
 
 }  // namespace sw::log

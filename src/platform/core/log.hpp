@@ -12,9 +12,15 @@ namespace sw::log {
 enum class Level { info, warning, error };
 
 void write(Level level, std::string_view message);
-inline void info(std::string_view m) { write(Level::info, m); }
-inline void warning(std::string_view m) { write(Level::warning, m); }
-inline void error(std::string_view m) { write(Level::error, m); }
+inline void info(std::string_view m) {
+    write(Level::info, m);
+}
+inline void warning(std::string_view m) {
+    write(Level::warning, m);
+}
+inline void error(std::string_view m) {
+    write(Level::error, m);
+}
 
 // The buffer keeps the most recent lines, as written: warnings start with
 // "WARNING ", errors with "ERROR ". Lines are numbered from start-up so a

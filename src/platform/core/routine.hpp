@@ -22,7 +22,7 @@ class Behaviour;
 enum class WaitKind : std::uint8_t { none, frame, seconds, until };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -71,7 +71,7 @@ public:
         return h;
     }
 
-private:
+  private:
     Handle handle_;
 };
 
@@ -115,9 +115,15 @@ struct WaitUntil {
 };
 
 // Seconds of game time: they stretch with the time scale and stop at 0.
-inline WaitSeconds wait_seconds(double seconds) { return {seconds}; }
-inline NextFrame next_frame() { return {}; }
+inline WaitSeconds wait_seconds(double seconds) {
+    return {seconds};
+}
+inline NextFrame next_frame() {
+    return {};
+}
 // Checked once per frame in the routine stage.
-inline WaitUntil wait_until(std::function<bool()> condition) { return {std::move(condition)}; }
+inline WaitUntil wait_until(std::function<bool()> condition) {
+    return {std::move(condition)};
+}
 
 }  // namespace sw

@@ -19,15 +19,19 @@ struct TypeInfo;
 
 // Declares a component type's name; the name is what scene files and the log
 // use, so it must match the class name exactly.
-#define SW_COMPONENT(Name)                                                \
-public:                                                                   \
-    static constexpr std::string_view static_type_name() { return #Name; } \
-    std::string_view type_name() const override { return #Name; }         \
-                                                                          \
-private:
+#define SW_COMPONENT(Name)                                 \
+  public:                                                  \
+    static constexpr std::string_view static_type_name() { \
+        return #Name;                                      \
+    }                                                      \
+    std::string_view type_name() const override {          \
+        return #Name;                                      \
+    }                                                      \
+                                                           \
+  private:
 
 class Component : public Object {
-public:
+  public:
     virtual ~Component() = default;
     virtual std::string_view type_name() const = 0;
 
@@ -38,16 +42,16 @@ public:
     World* world() const;
     bool is_behaviour() const { return is_behaviour_; }
 
-protected:
+  protected:
     bool is_behaviour_ = false;
 
-private:
+  private:
     friend class SceneObject;
     SceneObject* object_ = nullptr;
 };
 
 class SceneObject : public Object {
-public:
+  public:
     explicit SceneObject(std::string name = "Object");
     ~SceneObject() override;
 
@@ -107,7 +111,7 @@ public:
     bool created() const { return created_; }
     bool destroy_pending() const { return destroy_pending_; }
 
-private:
+  private:
     friend class World;
     void set_world_recursive(World* world);
 
@@ -131,7 +135,11 @@ T* SceneObject::get_component_in_children() const {
     return nullptr;
 }
 
-inline Transform& Component::transform() const { return object_->transform(); }
-inline World* Component::world() const { return object_ ? object_->world() : nullptr; }
+inline Transform& Component::transform() const {
+    return object_->transform();
+}
+inline World* Component::world() const {
+    return object_ ? object_->world() : nullptr;
+}
 
 }  // namespace sw

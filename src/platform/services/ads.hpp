@@ -8,7 +8,7 @@
 namespace sw {
 
 class AdService {
-public:
+  public:
     void initialize();
     void show_interstitial();
     // The result (watched to the end or not) reaches the callback on the main
@@ -27,7 +27,7 @@ public:
     int interstitials_shown() const { return interstitials_; }
     int rewarded_shown() const { return rewarded_; }
 
-private:
+  private:
     std::deque<bool> outcomes_;
     std::deque<std::function<void(bool)>> pending_;
     bool initialized_ = false;
