@@ -3,13 +3,21 @@
 #include "platform/core/log.hpp"
 #include "platform/data/registry.hpp"
 
+namespace sw::game {
+void register_progress_types(TypeRegistry& registry);
+void register_levelplay_types(TypeRegistry& registry);
+void register_frontend_types(TypeRegistry& registry);
+bool set_start_mode(std::string_view mode);
+}  // namespace sw::game
+
 namespace sw::app {
 
-void register_game_types(TypeRegistry& /*registry*/) {}
-
-bool apply_start_mode(std::string_view mode) {
-    log::info("start mode " + std::string(mode));
-    return true;
+void register_game_types(TypeRegistry& registry) {
+    game::register_progress_types(registry);
+    game::register_levelplay_types(registry);
+    game::register_frontend_types(registry);
 }
+
+bool apply_start_mode(std::string_view mode) { return game::set_start_mode(mode); }
 
 }  // namespace sw::app
