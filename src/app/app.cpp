@@ -1,14 +1,20 @@
 #include "app/app.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/game_types.hpp"
 #include "app/script_runner.hpp"
+#include "platform/backend/window.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -32,7 +38,8 @@ std::string usage() {
            "                [--frames N] [--fixed-dt S] [--seed N] [--size WxH]\n"
            "                [--safe-area X,Y,W,H] [--platform desktop|android|iphone]\n"
            "                [--log FILE] [--scene N] "
-           "[--mode parking|road|house|destructable|free]\n";
+           "[--mode parking|road|house|destructable|free]\n"
+           "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n";
 }
 
 namespace {
@@ -142,10 +149,30 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             bool known = false;
             for (const char* m : kModes) known |= o.mode == m;
             if (!known) {
-                error = "--mode takes parking, road, house, destructable or free, not '" +
-                        o.mode + "'";
+                error =
+                    "--mode takes parking, road, house, destructable or free, not '" + o.mode + "'";
                 return std::nullopt;
             }
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--stats") {
+            o.stats = true;
+        } else if (a == "--screenshot-after") {
+            double seconds;
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, seconds) || !(seconds >= 0 && seconds < 1e9)) {
+                error = "--screenshot-after takes seconds and a file, not '" + v + "'";
+                return std::nullopt;
+            }
+            if (!value(o.screenshot_file)) return std::nullopt;
+            fs::path file(o.screenshot_file);
+            std::string ext = file.extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".png" || file.stem().empty()) {
+                error = "--screenshot-after writes a .png file, not '" + o.screenshot_file + "'";
+                return std::nullopt;
+            }
+            o.screenshot_after = seconds;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
@@ -189,6 +216,49 @@ bool load_persistent(World& world, const SceneSource& source, const std::string&
 
 }  // namespace
 
+namespace {
+
+void print_stats(const FrameStats& s, bool window) {
+    std::printf(
+        "stats: %ld frames, frame time median %.2f ms, p99 %.2f ms; per frame (average over "
+        "all frames) %.1f draw calls, %.0f triangles%s\n",
+        s.frames, s.median_ms, s.p99_ms, s.draw_calls, s.triangles,
+        window ? "" : " (headless: nothing drawn)");
+    std::fflush(stdout);
+}
+
+// Frame times of a headless run, for --stats.
+class HeadlessStats {
+  public:
+    template <class F>
+    void time(F&& f) {
+        auto start = std::chrono::steady_clock::now();
+        f();
+        ms_.push_back(
+            std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    FrameStats stats() const {
+        FrameStats s;
+        s.frames = static_cast<long>(ms_.size());
+        if (ms_.empty()) return s;
+        auto sorted = ms_;
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&](double p) {
+            auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size())));
+            return sorted[std::min(sorted.size(), std::max<std::size_t>(k, 1)) - 1];
+        };
+        s.median_ms = at(0.5);
+        s.p99_ms = at(0.99);
+        return s;
+    }
+
+  private:
+    std::vector<float> ms_;
+};
+
+}  // namespace
+
 int run(const Options& o) {
     if (!o.log_file.empty() && !log::set_file(o.log_file)) {
         std::fprintf(stderr, "cannot write the log file %s\n", o.log_file.c_str());
@@ -198,8 +268,8 @@ int run(const Options& o) {
     seed_random(o.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr))));
     screen().set_size(o.width, o.height);
     if (o.safe_area)
-        screen().set_safe_area({(*o.safe_area)[0], (*o.safe_area)[1], (*o.safe_area)[2],
-                                (*o.safe_area)[3]});
+        screen().set_safe_area(
+            {(*o.safe_area)[0], (*o.safe_area)[1], (*o.safe_area)[2], (*o.safe_area)[3]});
 
     if (o.headless) {
         // Scripted and test runs never start a browser; the log shows the URL.
@@ -210,6 +280,22 @@ int run(const Options& o) {
 
     register_all_types(types());
     if (!o.mode.empty()) apply_start_mode(o.mode);
+
+    // The window comes first: sound must be open before the first source
+    // plays, and the screen size must be the window's before scenes lay out.
+    std::unique_ptr<Window> window;
+    if (!o.headless) {
+        WindowSettings settings;
+        settings.width = o.width;
+        settings.height = o.height;
+        settings.fullscreen = o.fullscreen;
+        std::string why;
+        window = Window::open(settings, why);
+        if (!window) {
+            log::warning("window: " + why);
+            log::info("no display: running headless");
+        }
+    }
 
     World world;
     world.time().frame_dt = o.fixed_dt;
@@ -237,8 +323,22 @@ int run(const Options& o) {
         return 2;
     }
     if (!world.load_scene_now(first)) return 2;
+    if (window) {
+        window->attach(world);
+        if (o.screenshot_after) window->screenshot_after(*o.screenshot_after, o.screenshot_file);
+    } else if (o.screenshot_after) {
+        log::info("screenshot " + o.screenshot_file + " skipped: no window");
+    }
 
-    auto frame = [&] { world.run_frame(o.fixed_dt); };
+    HeadlessStats headless_stats;
+    // Scripted runs use the fixed frame time in the window too, so they play
+    // out the same as headless; they are not paced to the display.
+    auto frame = [&] {
+        if (window)
+            window->frame(o.fixed_dt);
+        else
+            headless_stats.time([&] { world.run_frame(o.fixed_dt); });
+    };
     int code = 0;
     if (!o.script.empty()) {
         std::ifstream in(o.script, std::ios::binary);
@@ -255,12 +355,25 @@ int run(const Options& o) {
             return 1;
         }
         ScriptHost host{&world, o.fixed_dt, frame, nullptr};
+        if (window) {
+            window->set_pacing(false);
+            host.screenshot = [&](const std::string& file, std::string& why) {
+                return window->screenshot(file, why);
+            };
+        }
         code = run_script(parsed, host);
+    } else if (window) {
+        // Real time, paced to the display, until the window closes (or
+        // --frames runs out).
+        for (long i = 0;
+             (o.frames < 0 || i < o.frames) && !window->close_requested() && !quit_requested(); ++i)
+            window->frame();
     } else {
         long frames = o.frames >= 0 ? o.frames : 600;
         if (o.frames < 0) log::info("headless: running " + std::to_string(frames) + " frames");
         for (long i = 0; i < frames && !quit_requested(); ++i) frame();
     }
+    if (o.stats) print_stats(window ? window->stats() : headless_stats.stats(), window != nullptr);
     settings().flush();
     return code;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The sitework program: command line, start-up, and the frame loop of the
-// headless backend (the window backend plugs in here too).
+// The sitework program: command line, start-up, and the frame loops of the
+// window backend and of headless runs.
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +23,11 @@ struct Options {
     std::string platform = "desktop";
     int scene = -1;
     std::string mode;
+    // Window only.
+    bool fullscreen = false;
+    bool stats = false;                      // print frame statistics at exit
+    std::optional<double> screenshot_after;  // seconds of run time
+    std::string screenshot_file;
 };
 
 // Returns nullopt and sets `error` for a bad command line; `help` is set

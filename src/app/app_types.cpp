@@ -2,6 +2,7 @@
 #include "app/game_types.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/data/registry.hpp"
+#include "platform/render/render.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace sw::app {
@@ -9,6 +10,7 @@ namespace sw::app {
 void register_all_types(TypeRegistry& registry) {
     register_ui_types(registry);
     register_audio_types(registry);
+    register_render_types(registry);
     register_demo_types(registry);
     register_game_types(registry);
 }

@@ -326,3 +326,31 @@ TEST_F(SceneObjectTest, AddRootBuiltOffWorld) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child that leaves its parent while the parent's tree wakes must not make
+// its next sibling miss its creation steps.
+struct Leaver : sw::Behaviour {
+    SW_COMPONENT(Leaver)
+  public:
+    static inline int awoken = 0;
+    void awake() override {
+        ++awoken;
+        if (object().name() == "Leaving") object().world()->keep_across_scenes(object());
+    }
+};
+
+TEST(SceneObjectTree, ChildLeavingDuringAwakeDoesNotSkipItsSibling) {
+    sw::World w;
+    auto& root = w.create_object("Root");
+    w.create_object("Leaving", &root).add_component<Leaver>();
+    w.create_object("Next", &root).add_component<Leaver>();
+    Leaver::awoken = 0;
+    w.run_frame(1.0 / 60.0);
+    EXPECT_EQ(Leaver::awoken, 2);
+    EXPECT_NE(w.find_path("/Leaving"), nullptr);
+    EXPECT_NE(w.find_path("/Root/Next"), nullptr);
+}
+
+}  // namespace

@@ -200,11 +200,21 @@ void World::activate_tree(SceneObject& object) {
         Component* c = object.components_[i].get();
         if (c->is_behaviour()) wake_behaviour(static_cast<Behaviour&>(*c));
     }
-    for (std::size_t i = 0; i < object.children_.size(); ++i) {
+    for (auto& ref : children_of(object)) {
         if (!object.active_in_hierarchy()) return;
-        SceneObject& child = *object.children_[i];
-        if (child.active_self_ && child.created_) activate_tree(child);
+        SceneObject* child = ref.get();
+        if (child && child->parent_ == &object && child->active_self_ && child->created_)
+            activate_tree(*child);
     }
+}
+
+// A step may move a child elsewhere (keep it across scenes, reparent it) or
+// destroy it while its siblings are walked: walk a weak snapshot.
+std::vector<Ref<SceneObject>> World::children_of(const SceneObject& object) {
+    std::vector<Ref<SceneObject>> out;
+    out.reserve(object.children_.size());
+    for (auto& c : object.children_) out.emplace_back(c.get());
+    return out;
 }
 
 void World::wake_behaviour(Behaviour& b) {
@@ -225,9 +235,9 @@ void World::deactivate_tree(SceneObject& object) {
         stop_routines(b, {}, true);
         if (b.live_) disable_behaviour(b);
     }
-    for (std::size_t i = 0; i < object.children_.size(); ++i) {
-        SceneObject& child = *object.children_[i];
-        if (child.active_self_) deactivate_tree(child);
+    for (auto& ref : children_of(object)) {
+        SceneObject* child = ref.get();
+        if (child && child->parent_ == &object && child->active_self_) deactivate_tree(*child);
     }
 }
 

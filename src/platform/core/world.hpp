@@ -163,6 +163,7 @@ class World {
 
     void create_tree(SceneObject& object);
     void activate_tree(SceneObject& object);
+    static std::vector<Ref<SceneObject>> children_of(const SceneObject& object);
     void wake_behaviour(Behaviour& b);
     void deactivate_tree(SceneObject& object);
     void enable_behaviour(Behaviour& b);

@@ -1,0 +1,144 @@
+#pragma once
+// The gameplay scene's one controller: brings the chosen level of the chosen
+// mode up behind the loading screen, then its cutscene or its objective, and
+// sets up free mode. Level content reaches it through `gsh`.
+
+#include <string>
+#include <vector>
+
+#include "levelplay/LevelModel_Handler.hpp"
+#include "levelplay/LevelModel_HandlerDestructable.hpp"
+#include "levelplay/LevelModel_HandlerHouse.hpp"
+#include "levelplay/LevelModel_HandlerRoad.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/ui/ui.hpp"
+#include "progress/StoredKeys.hpp"
+
+namespace sw::game {
+
+class GameplayScript_Handler : public sw::Behaviour {
+    SW_COMPONENT(GameplayScript_Handler)
+  public:
+    // ---- UI and screens ----
+    sw::Ref<sw::SceneObject> objDialoug;
+    sw::Ref<sw::Text> objText;
+    std::vector<sw::Ref<sw::SceneObject>> gpButtons;
+    sw::Ref<sw::SceneObject> loadingScreen;
+    float loadingScreenDisplayTime = 3.0f;
+    sw::Ref<sw::Image> LoadingImage;
+    bool Isloading = false;  // scene data sets it; the bar clears it when full
+    sw::Ref<sw::Text> loading_Text;
+    sw::Ref<sw::SceneObject> pauseScreen;
+    sw::Ref<sw::SceneObject> failedScreen;
+    sw::Ref<sw::SceneObject> completeScreen;
+    sw::Ref<sw::SceneObject> skipCutScene;
+    sw::Ref<sw::Text> timerText;
+    sw::Ref<sw::SceneObject> rewardedAd;
+    sw::Ref<sw::Image> spinnerImage;
+    float timeToBeAlotedAfterRewardedVideo = 30.0f;
+    sw::Ref<sw::SceneObject> timeBar;
+    sw::Ref<sw::Text> ScreenUi;
+    sw::Ref<sw::SceneObject> CompleteParticles;
+
+    // ---- Levels and player placement ----
+    std::vector<sw::Ref<sw::SceneObject>> Levels;  // parking
+    std::vector<sw::Ref<sw::SceneObject>> RoadLevels;
+    std::vector<sw::Ref<sw::SceneObject>> HouseLevels;
+    std::vector<sw::Ref<sw::SceneObject>> Destructable;
+    // Read from the store at start for the modes whose flag is set.
+    int selectedLevel = 0;
+    int unlockedLevel = 0;
+    int selectedLevelRoad = 0;
+    int unlockedLevelRoad = 0;
+    int selectedLevelHouse = 0;
+    int unlockedLevelHouse = 0;
+    int selectedLevelDestructable = 0;
+    int unlockedLevelDestructable = 0;
+    // The activated level's model, set once at start in its mode only.
+    sw::Ref<LevelModel_Handler> currentLevelModel;
+    sw::Ref<LevelModel_HandlerRoad> currentLevelModelRoad;
+    sw::Ref<LevelModel_HandlerHouse> currentLevelModelHouse;
+    sw::Ref<LevelModel_HandlerDestructable> currentLevelModelDest;
+    std::vector<sw::Ref<sw::SceneObject>> Players;  // the first is the one placed
+    std::vector<sw::Ref<sw::SceneObject>> PlayerSpawnParking;
+    std::vector<sw::Ref<sw::SceneObject>> PlayerSpawnRoad;
+    // Test overrides: store LevelNo as that mode's selected level at creation.
+    bool TempLevelParking = false;
+    bool TempLevelRoad = false;
+    bool TempLevelHouse = false;
+    bool TempLevelDest = false;
+    int LevelNo = 0;
+
+    // ---- Scene dressing and free mode ----
+    sw::Ref<sw::SceneObject> Env;
+    // Sky choices; one is shown at random at start.
+    std::vector<sw::Ref<sw::SceneObject>> SkyBoxes;
+    sw::Ref<sw::SceneObject> FadeScreen;
+    sw::Ref<sw::SceneObject> FreeModeCamera;
+    sw::Ref<sw::SceneObject> AllDummyMachines;
+    sw::Ref<sw::SceneObject> FreeMOdeUI;
+    sw::Ref<sw::SceneObject> Pause;
+    sw::Ref<sw::SceneObject> Taskbar;
+    sw::Ref<sw::SceneObject> DrivingCanvas;
+    sw::Ref<sw::SceneObject> FreeModeMachies;
+    sw::Ref<sw::SceneObject> SkipLevel;
+    sw::Ref<sw::SceneObject> RollerMachine;
+    sw::Ref<sw::SceneObject> StoneLifterMachine;
+    sw::Ref<sw::SceneObject> PickerMachine;
+    sw::Ref<sw::SceneObject> CementTruck;
+    sw::Ref<sw::SceneObject> ForkiLifterMachine;
+    sw::Ref<sw::SceneObject> TelehandlerMAchine;
+    sw::Ref<sw::SceneObject> LoaderMachine;
+
+    // The objective dialog has been opened in this scene load.
+    bool primaryObjectives = false;
+
+    // The live controller of the loaded gameplay scene.
+    static inline sw::Ref<GameplayScript_Handler> gsh;
+
+    void awake() override;
+    void start() override;
+    void fixed_update() override;
+
+    // Activate the selected level of that mode and keep its level model.
+    void spawnLevel();
+    void spawnLevelRoad();
+    void spawnLevelHouse();
+    void spawnLevelDesructable();
+    void FreeMode();
+    // Opens the objective dialog with the active mode's objective, once per
+    // scene load however many callers fire.
+    void ObjectiveDialoug();
+    void hideButtons();
+    void showButtons();
+
+    // The current level model of that mode, or null outside it.
+    LevelModel_Handler* returnLevelModelHandler() const { return currentLevelModel.get(); }
+    LevelModel_HandlerRoad* returnLevelModelHandlerroad() const {
+        return currentLevelModelRoad.get();
+    }
+    LevelModel_HandlerHouse* returnLevelModelHandlerHouse() const {
+        return currentLevelModelHouse.get();
+    }
+    LevelModel_HandlerDestructable* returnLevelModelHandlerDest() const {
+        return currentLevelModelDest.get();
+    }
+    // The same by mode, through the common base.
+    LevelModelBase* level_model(LevelMode mode) const;
+
+    static void describe(sw::TypeBuilder<GameplayScript_Handler>& t);
+
+  private:
+    sw::Routine loadingScreenHandler();
+
+    std::vector<sw::Ref<sw::SceneObject>>& level_list(LevelMode mode);
+    int& selected_field(LevelMode mode);
+    int& unlocked_field(LevelMode mode);
+    template <class Model>
+    void spawn(LevelMode mode, sw::Ref<Model>& current);
+    void choose_sky();
+    void apply_sky(sw::SceneObject& sky);
+};
+
+}  // namespace sw::game

@@ -1,0 +1,49 @@
+#include "levelplay/TimerScript.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/world.hpp"
+
+namespace sw::game {
+
+namespace {
+
+// At least two digits, like the pattern "00": 5 -> "05", 125 -> "125", -1 -> "-01".
+std::string two_digits(long long v) {
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+    return v < 0 ? "-" + digits : digits;
+}
+
+}  // namespace
+
+std::string TimerScript::time_left_text(float seconds) {
+    auto minutes = static_cast<long long>(std::floor(seconds / 60.0f));
+    // std::round takes halves away from zero.
+    auto rest = static_cast<long long>(std::round(std::fmod(seconds, 60.0f)));
+    return "Time Left: " + two_digits(minutes) + ":" + two_digits(rest);
+}
+
+void TimerScript::start() {
+    start_routine(StartCoundownTimer(), "StartCoundownTimer");
+}
+
+sw::Routine TimerScript::StartCoundownTimer() {
+    if (stopTimer) co_return;
+    // One frame's time per cycle, whatever the wait below spans.
+    time -= sw::time().delta_time();
+    co_await sw::wait_seconds(0.01);
+    timerText->set_text(time_left_text(time));
+    if (time < 10.0f) timerText->color = kWarningColor;  // nothing turns it back
+    start_routine(StartCoundownTimer(), "StartCoundownTimer");
+}
+
+void TimerScript::describe(sw::TypeBuilder<TimerScript>& t) {
+    t.field("timerText", &TimerScript::timerText)
+        .field("time", &TimerScript::time)
+        .field("stopTimer", &TimerScript::stopTimer)
+        .field("stopSpinner", &TimerScript::stopSpinner);
+}
+
+}  // namespace sw::game

@@ -1,0 +1,600 @@
+#include "platform/backend/renderer3d.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/backend/gl_util.hpp"
+#include "platform/backend/meshes.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/render/effects.hpp"
+
+namespace sw {
+
+namespace {
+
+// Per instance: model matrix (4 columns), colour, then texture scale and padding.
+constexpr int kInstanceFloats = 24;
+constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
+
+// ---- Shaders ----------------------------------------------------------------
+
+const char* const kMeshVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 3) in vec4 i_model0;
+layout(location = 4) in vec4 i_model1;
+layout(location = 5) in vec4 i_model2;
+layout(location = 6) in vec4 i_model3;
+layout(location = 7) in vec4 i_color;
+layout(location = 8) in vec4 i_params;  // x: texture repeats per world unit
+uniform mat4 u_view_projection;
+out vec3 v_world;
+out vec3 v_normal;
+out vec3 v_texture_position;
+out vec3 v_object_normal;
+out vec4 v_color;
+void main() {
+    mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+    vec4 world = model * vec4(a_position, 1.0);
+    vec3 scale2 = vec3(dot(i_model0.xyz, i_model0.xyz), dot(i_model1.xyz, i_model1.xyz),
+                       dot(i_model2.xyz, i_model2.xyz));
+    // Inverse transpose of rotation * scale without inverting a matrix:
+    // divide by the squared scale of each axis.
+    v_normal = mat3(model) * (a_normal / max(scale2, vec3(1e-8)));
+    // Textures follow the object's axes in world units, so a long road and
+    // a short one show the same grain.
+    v_texture_position = a_position * sqrt(scale2) * i_params.x;
+    v_object_normal = a_normal;
+    v_world = world.xyz;
+    v_color = i_color;
+    gl_Position = u_view_projection * world;
+}
+)";
+
+const char* const kMeshFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_texture_position;
+in vec3 v_object_normal;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform vec3 u_eye;
+uniform vec3 u_to_light;
+uniform vec3 u_light;
+uniform float u_light_ambient;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform vec3 u_fog_color;
+uniform vec3 u_fog;  // start, 1 / (end - start), on
+out vec4 frag;
+void main() {
+    vec3 n = normalize(v_normal);
+    float diffuse = max(dot(n, u_to_light), 0.0);
+    vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+    // Project along the object axis the surface faces most.
+    vec3 a = abs(v_object_normal);
+    vec2 uv = a.y >= a.x && a.y >= a.z ? v_texture_position.xz
+            : a.x >= a.z ? v_texture_position.zy : v_texture_position.xy;
+    vec3 albedo = v_color.rgb * texture(u_texture, uv).rgb;
+    vec3 lit = albedo * (ambient + u_light * (diffuse + u_light_ambient));
+    float fog = u_fog.z * clamp((distance(v_world, u_eye) - u_fog.x) * u_fog.y, 0.0, 1.0);
+    frag = vec4(mix(lit, u_fog_color, fog), v_color.a);
+}
+)";
+
+// One triangle over the whole viewport; each pixel's view direction picks
+// its place in the gradient, so the horizon stays level as the camera turns.
+const char* const kSkyVertex = R"(
+uniform mat4 u_inverse_view_projection;  // rotation only
+out vec3 v_direction;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_direction = (u_inverse_view_projection * vec4(p, 1.0, 1.0)).xyz;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec3 v_direction;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_bottom;
+out vec4 frag;
+void main() {
+    float y = normalize(v_direction).y;
+    vec3 c = y > 0.0 ? mix(u_horizon, u_top, pow(smoothstep(0.0, 0.7, y), 0.7))
+                     : mix(u_horizon, u_bottom, smoothstep(0.0, 0.25, -y));
+    // A little noise against banding in the long gradient.
+    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+    frag = vec4(c + (n - 0.5) / 255.0, 1.0);
+}
+)";
+
+const char* const kEffectVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_uv_round;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_view_projection;
+out vec3 v_world;
+out vec3 v_uv_round;
+out vec4 v_color;
+void main() {
+    v_world = a_position;
+    v_uv_round = a_uv_round;
+    v_color = a_color;
+    gl_Position = u_view_projection * vec4(a_position, 1.0);
+}
+)";
+
+const char* const kEffectFragment = R"(
+in vec3 v_world;
+in vec3 v_uv_round;
+in vec4 v_color;
+uniform vec3 u_eye;
+uniform vec3 u_fog_color;
+uniform vec3 u_fog;
+out vec4 frag;
+void main() {
+    float alpha = v_color.a;
+    if (v_uv_round.z > 0.5) alpha *= smoothstep(1.0, 0.6, length(v_uv_round.xy * 2.0 - 1.0));
+    if (alpha < 0.004) discard;
+    float fog = u_fog.z * clamp((distance(v_world, u_eye) - u_fog.x) * u_fog.y, 0.0, 1.0);
+    frag = vec4(mix(v_color.rgb, u_fog_color, fog), alpha);
+}
+)";
+
+// ---- Textures ---------------------------------------------------------------
+
+constexpr int kTextureSize = 128;
+
+std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+    std::uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+float random01(int x, int y, std::uint32_t seed) {
+    return static_cast<float>(
+               hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) & 0xffff) /
+           65535.0f;
+}
+
+// Smooth value noise on a grid of `cells` across the texture; wraps round
+// so the texture tiles.
+float value_noise(int x, int y, int cells, std::uint32_t seed) {
+    float fx = static_cast<float>(x) * cells / kTextureSize;
+    float fy = static_cast<float>(y) * cells / kTextureSize;
+    int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    float tx = fx - x0, ty = fy - y0;
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    auto at = [&](int gx, int gy) { return random01(gx % cells, gy % cells, seed); };
+    float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
+    float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;
+    return a + (b - a) * ty;
+}
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb texel(MeshTexture kind, int x, int y) {
+    switch (kind) {
+        case MeshTexture::none:
+            return {1, 1, 1};
+        case MeshTexture::checker: {
+            bool light = ((x / 16) + (y / 16)) % 2 == 0;
+            float v = light ? 1.0f : 0.62f;
+            return {v, v, v};
+        }
+        case MeshTexture::stripes: {
+            float v = (y / 16) % 2 == 0 ? 1.0f : 0.55f;
+            return {v, v, v};
+        }
+        case MeshTexture::hazard: {
+            bool yellow = ((x + y) / 32) % 2 == 0;
+            return yellow ? Rgb{0.98f, 0.76f, 0.05f} : Rgb{0.10f, 0.10f, 0.10f};
+        }
+        case MeshTexture::asphalt: {
+            float n = 0.6f * value_noise(x, y, 32, 1) + 0.4f * random01(x, y, 2);
+            float v = 0.26f + 0.10f * n;
+            if (random01(x, y, 3) > 0.985f) v += 0.18f;  // light grit
+            return {v, v, v * 1.02f};
+        }
+        case MeshTexture::grass: {
+            float n = 0.5f * value_noise(x, y, 8, 4) + 0.3f * value_noise(x, y, 32, 5) +
+                      0.2f * random01(x, y, 6);
+            return {0.28f + 0.12f * n, 0.50f + 0.18f * n, 0.18f + 0.06f * n};
+        }
+        case MeshTexture::concrete: {
+            float n = 0.5f * value_noise(x, y, 4, 7) + 0.3f * value_noise(x, y, 16, 8) +
+                      0.2f * random01(x, y, 9);
+            float v = 0.72f + 0.16f * n;
+            if (x % 64 == 0 || y % 64 == 0) v *= 0.8f;  // slab joints
+            return {v, v * 0.99f, v * 0.96f};
+        }
+    }
+    return {1, 1, 1};
+}
+
+GLuint make_texture(MeshTexture kind) {
+    int size = kind == MeshTexture::none ? 1 : kTextureSize;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            Rgb c = texel(kind, x, y);
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+            p[0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p[1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p[2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p[3] = 255;
+        }
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return t;
+}
+
+glm::vec3 rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
+
+// Grows a buffer bound to `target` to hold `bytes`, or just orphans it, so
+// the driver need not wait for the frame that still reads the old data.
+void upload(GLenum target, std::size_t& capacity, const void* data, std::size_t bytes) {
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+}  // namespace
+
+Renderer3D::~Renderer3D() {
+    for (Mesh& m : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vertices);
+        glDeleteBuffers(1, &m.indices);
+    }
+    glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    glDeleteBuffers(1, &instance_buffer_);
+    glDeleteBuffers(1, &effect_buffer_);
+    glDeleteVertexArrays(1, &effect_vao_);
+    glDeleteVertexArrays(1, &sky_vao_);
+    glDeleteProgram(mesh_program_);
+    glDeleteProgram(sky_program_);
+    glDeleteProgram(effect_program_);
+}
+
+bool Renderer3D::init() {
+    mesh_program_ = gl::make_program("mesh", kMeshVertex, kMeshFragment);
+    sky_program_ = gl::make_program("sky", kSkyVertex, kSkyFragment);
+    effect_program_ = gl::make_program("effects", kEffectVertex, kEffectFragment);
+    if (!mesh_program_ || !sky_program_ || !effect_program_) return false;
+
+    glGenBuffers(1, &instance_buffer_);
+    for (std::size_t s = 0; s < kMeshShapes; ++s) {
+        MeshData data = make_mesh(static_cast<MeshShape>(s));
+        Mesh& m = meshes_[s];
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glGenBuffers(1, &m.indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        m.index_count = static_cast<GLsizei>(data.indices.size());
+        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+        for (GLuint a = 3; a <= 8; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    }
+    glBindVertexArray(0);
+
+    for (std::size_t t = 0; t < kMeshTextures; ++t)
+        textures_[t] = make_texture(static_cast<MeshTexture>(t));
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glGenVertexArrays(1, &sky_vao_);
+
+    glGenVertexArrays(1, &effect_vao_);
+    glBindVertexArray(effect_vao_);
+    glGenBuffers(1, &effect_buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, effect_buffer_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
+                          reinterpret_cast<void*>(offsetof(EffectVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
+                          reinterpret_cast<void*>(offsetof(EffectVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
+                          reinterpret_cast<void*>(offsetof(EffectVertex, color)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    ready_ = gl::check("renderer3d init");
+    return ready_;
+}
+
+void Renderer3D::render(const World& world, int width, int height) {
+    draw_calls_ = 0;
+    triangles_ = 0;
+    if (!ready_ || width <= 0 || height <= 0) {
+        glViewport(0, 0, std::max(width, 1), std::max(height, 1));
+        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    world_ = &world;
+    collect_render_list(world, list_);
+
+    // Every instance of the frame in one upload; cameras draw from it.
+    instance_data_.clear();
+    instance_data_.reserve(list_.instance_count * kInstanceFloats);
+    batch_offsets_.assign(list_.batches.size(), 0);
+    std::size_t count = 0;
+    for (std::size_t b = 0; b < list_.batches.size(); ++b) {
+        batch_offsets_[b] = count;
+        for (const MeshInstance& inst : list_.batches[b].instances) {
+            const float* m = glm::value_ptr(inst.model);
+            instance_data_.insert(instance_data_.end(), m, m + 16);
+            instance_data_.insert(instance_data_.end(),
+                                  {inst.color.r, inst.color.g, inst.color.b, inst.color.a,
+                                   inst.texture_scale, 0.0f, 0.0f, 0.0f});
+            ++count;
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    upload(GL_ARRAY_BUFFER, instance_capacity_, instance_data_.data(),
+           instance_data_.size() * sizeof(float));
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (list_.cameras.empty()) {
+        // Nothing looks at the scene (a menu, say): the sky at eye level.
+        glViewport(0, 0, width, height);
+        glm::mat4 projection = glm::perspectiveLH_NO(
+            glm::radians(60.0f), static_cast<float>(width) / height, 0.3f, 1000.0f);
+        draw_sky(glm::mat4(1.0f), projection);
+    }
+    for (const Camera* camera : list_.cameras) draw_camera(*camera, width, height);
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glFrontFace(GL_CCW);
+    glViewport(0, 0, width, height);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    world_ = nullptr;
+}
+
+void Renderer3D::draw_camera(const Camera& camera, int width, int height) {
+    PixelRect r = camera.pixel_rect(width, height);
+    // GL counts rows from the bottom.
+    GLint x = static_cast<GLint>(std::lround(r.x));
+    GLint w = static_cast<GLint>(std::lround(r.right())) - x;
+    GLint top = static_cast<GLint>(std::lround(r.y));
+    GLint h = static_cast<GLint>(std::lround(r.bottom())) - top;
+    if (w <= 0 || h <= 0) return;
+    glViewport(x, height - top - h, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, height - top - h, w, h);
+
+    glm::mat4 view = camera.view();
+    glm::mat4 projection = camera.projection(static_cast<float>(w) / static_cast<float>(h));
+    glm::vec3 eye = camera.transform().position();
+
+    glDepthMask(GL_TRUE);
+    switch (camera.clear) {
+        case CameraClear::sky:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            draw_sky(view, projection);
+            break;
+        case CameraClear::color: {
+            const Color& c = camera.clear_color;
+            glClearColor(c.r, c.g, c.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        }
+        case CameraClear::depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClear::nothing:
+            break;
+    }
+
+    glm::mat4 view_projection = projection * view;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    draw_meshes(view_projection, eye, false);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    draw_meshes(view_projection, eye, true);
+    glDisable(GL_CULL_FACE);
+    build_effects(*world_, view);
+    draw_effects(view_projection, eye);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer3D::draw_sky(const glm::mat4& view, const glm::mat4& projection) {
+    const SkyMaterial& sky = active_sky(*world_);
+    glm::mat4 rotation_only = glm::mat4(glm::mat3(view));
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(sky_program_);
+    glUniformMatrix4fv(glGetUniformLocation(sky_program_, "u_inverse_view_projection"), 1, GL_FALSE,
+                       glm::value_ptr(glm::inverse(projection * rotation_only)));
+    glUniform3fv(glGetUniformLocation(sky_program_, "u_top"), 1, glm::value_ptr(rgb(sky.top)));
+    glUniform3fv(glGetUniformLocation(sky_program_, "u_horizon"), 1,
+                 glm::value_ptr(rgb(sky.horizon)));
+    glUniform3fv(glGetUniformLocation(sky_program_, "u_bottom"), 1,
+                 glm::value_ptr(rgb(sky.bottom)));
+    glBindVertexArray(sky_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++draw_calls_;
+    triangles_ += 1;
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer3D::set_fog_uniforms(GLuint program, const glm::vec3& eye) {
+    const Environment* env = list_.environment;
+    glm::vec3 fog{0.0f, 0.0f, 0.0f};
+    glm::vec3 color{0.0f};
+    if (env && env->fog && std::isfinite(env->fog_start) && std::isfinite(env->fog_end) &&
+        env->fog_end > env->fog_start) {
+        fog = {env->fog_start, 1.0f / (env->fog_end - env->fog_start), 1.0f};
+        color = env->fog_from_sky ? rgb(active_sky(*world_).horizon) : rgb(env->fog_color);
+    }
+    glUniform3fv(glGetUniformLocation(program, "u_eye"), 1, glm::value_ptr(eye));
+    glUniform3fv(glGetUniformLocation(program, "u_fog"), 1, glm::value_ptr(fog));
+    glUniform3fv(glGetUniformLocation(program, "u_fog_color"), 1, glm::value_ptr(color));
+}
+
+void Renderer3D::draw_meshes(const glm::mat4& view_projection, const glm::vec3& eye,
+                             bool transparent) {
+    glUseProgram(mesh_program_);
+    glUniformMatrix4fv(glGetUniformLocation(mesh_program_, "u_view_projection"), 1, GL_FALSE,
+                       glm::value_ptr(view_projection));
+    set_fog_uniforms(mesh_program_, eye);
+
+    // Without a light: a plain sun from above, a little from the front left.
+    glm::vec3 direction = glm::normalize(glm::vec3(0.35f, -1.0f, 0.5f));
+    glm::vec3 light{1.0f};
+    float light_ambient = 0.15f;
+    if (const DirectionalLight* l = list_.light) {
+        direction = l->direction();
+        light = rgb(l->color) * (std::isfinite(l->intensity) ? l->intensity : 1.0f);
+        light_ambient = std::isfinite(l->ambient) ? l->ambient : 0.0f;
+    }
+    glm::vec3 ambient_sky{0.40f, 0.45f, 0.52f}, ambient_ground{0.25f, 0.23f, 0.20f};
+    if (const Environment* env = list_.environment) {
+        ambient_sky = rgb(env->ambient);
+        ambient_ground = rgb(env->ambient_ground);
+    }
+    glUniform3fv(glGetUniformLocation(mesh_program_, "u_to_light"), 1, glm::value_ptr(-direction));
+    glUniform3fv(glGetUniformLocation(mesh_program_, "u_light"), 1, glm::value_ptr(light));
+    glUniform1f(glGetUniformLocation(mesh_program_, "u_light_ambient"), light_ambient);
+    glUniform3fv(glGetUniformLocation(mesh_program_, "u_ambient_sky"), 1,
+                 glm::value_ptr(ambient_sky));
+    glUniform3fv(glGetUniformLocation(mesh_program_, "u_ambient_ground"), 1,
+                 glm::value_ptr(ambient_ground));
+    glUniform1i(glGetUniformLocation(mesh_program_, "u_texture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    for (std::size_t b = 0; b < list_.batches.size(); ++b) {
+        const MeshBatch& batch = list_.batches[b];
+        if (batch.instances.empty() || batch.transparent != transparent) continue;
+        const Mesh& mesh = meshes_[static_cast<std::size_t>(batch.shape)];
+        glBindVertexArray(mesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+        std::size_t base = batch_offsets_[b] * kInstanceStride;
+        for (GLuint a = 0; a < 6; ++a)
+            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+        glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(batch.texture)]);
+        // Engine space is left-handed: outward-wound triangles show clockwise,
+        // and a mirroring scale turns them round again.
+        glFrontFace(batch.mirrored ? GL_CCW : GL_CW);
+        auto n = static_cast<GLsizei>(batch.instances.size());
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr, n);
+        ++draw_calls_;
+        triangles_ += static_cast<long long>(mesh.index_count / 3) * n;
+    }
+}
+
+void Renderer3D::build_effects(const World& world, const glm::mat4& view) {
+    effect_vertices_.clear();
+    glm::vec3 right{view[0][0], view[1][0], view[2][0]};
+    glm::vec3 up{view[0][1], view[1][1], view[2][1]};
+    glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
+
+    auto quad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, float round,
+                    const Color& col) {
+        auto v = [&](glm::vec3 p, float u, float w) {
+            effect_vertices_.push_back(
+                {{p.x, p.y, p.z}, {u, w}, round, {col.r, col.g, col.b, col.a}});
+        };
+        v(a, 0, 0);
+        v(b, 1, 0);
+        v(c, 1, 1);
+        v(a, 0, 0);
+        v(c, 1, 1);
+        v(d, 0, 1);
+    };
+
+    visit_line_renderers(world, [&](const LineRenderer& line) {
+        float width = line.drawn_width();
+        glm::vec3 a = line.start_point(), b = line.end_point();
+        if (!(width > 0) || a == b) return;
+        // A ribbon turned about its own axis to face the camera.
+        glm::vec3 along = b - a;
+        glm::vec3 side = glm::cross(along, eye - (a + b) * 0.5f);
+        float length = glm::length(side);
+        side = length > 1e-6f ? side / length : right;
+        side *= width * 0.5f;
+        quad(a - side, a + side, b + side, b - side, 0.0f, line.color);
+    });
+    visit_particle_systems(world, [&](const ParticleSystem& system) {
+        for (const ParticleSystem::Particle& p : system.particles()) {
+            float half = p.size * 0.5f;
+            if (!(half > 0)) continue;
+            glm::vec3 r = right * half, u = up * half;
+            quad(p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u,
+                 1.0f, p.color);
+        }
+    });
+}
+
+void Renderer3D::draw_effects(const glm::mat4& view_projection, const glm::vec3& eye) {
+    if (effect_vertices_.empty()) return;
+    glUseProgram(effect_program_);
+    glUniformMatrix4fv(glGetUniformLocation(effect_program_, "u_view_projection"), 1, GL_FALSE,
+                       glm::value_ptr(view_projection));
+    set_fog_uniforms(effect_program_, eye);
+    glBindVertexArray(effect_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, effect_buffer_);
+    upload(GL_ARRAY_BUFFER, effect_capacity_, effect_vertices_.data(),
+           effect_vertices_.size() * sizeof(EffectVertex));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(effect_vertices_.size()));
+    ++draw_calls_;
+    triangles_ += static_cast<long long>(effect_vertices_.size() / 3);
+}
+
+}  // namespace sw

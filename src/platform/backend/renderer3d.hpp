@@ -1,0 +1,81 @@
+#pragma once
+// Draws the 3D scene with OpenGL ES 3.0 (or desktop GL 3.3 core): for each
+// enabled camera in depth order its sky or clear colour, then every mesh, one
+// instanced draw per shape and texture, lit by the directional light with
+// ambient light and distance fog, then lines and particles as camera-facing
+// quads in one batch.
+//
+// Needs the GL context current for init(), render() and destruction. After
+// render() the viewport is the whole window, depth test, culling and blending
+// are off and no program, vertex array or buffer is bound: the UI draws next.
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "platform/render/scene_render.hpp"
+
+namespace sw {
+
+class World;
+
+class Renderer3D {
+  public:
+    Renderer3D() = default;
+    ~Renderer3D();
+    Renderer3D(const Renderer3D&) = delete;
+    Renderer3D& operator=(const Renderer3D&) = delete;
+
+    // Builds shaders, meshes and textures. False (logged) when a shader
+    // does not build; render() then draws nothing.
+    bool init();
+    // Draws `world` into a framebuffer of that size.
+    void render(const World& world, int width, int height);
+
+    // Of the last render().
+    int draw_calls() const { return draw_calls_; }
+    int triangles() const { return static_cast<int>(triangles_); }
+    const RenderList& last_list() const { return list_; }
+
+  private:
+    struct Mesh {
+        GLuint vao = 0, vertices = 0, indices = 0;
+        GLsizei index_count = 0;
+    };
+    struct EffectVertex {
+        float position[3];
+        float uv[2];
+        float round;  // 1: a soft disc (particles), 0: a solid quad (lines)
+        float color[4];
+    };
+
+    void draw_camera(const Camera& camera, int width, int height);
+    void draw_sky(const glm::mat4& view, const glm::mat4& projection);
+    void draw_meshes(const glm::mat4& view_projection, const glm::vec3& eye, bool transparent);
+    void build_effects(const World& world, const glm::mat4& view);
+    void draw_effects(const glm::mat4& view_projection, const glm::vec3& eye);
+    void set_fog_uniforms(GLuint program, const glm::vec3& eye);
+
+    bool ready_ = false;
+    GLuint mesh_program_ = 0, sky_program_ = 0, effect_program_ = 0;
+    GLuint sky_vao_ = 0;
+    GLuint instance_buffer_ = 0;
+    std::size_t instance_capacity_ = 0;  // bytes
+    GLuint effect_vao_ = 0, effect_buffer_ = 0;
+    std::size_t effect_capacity_ = 0;  // bytes
+    std::array<Mesh, kMeshShapes> meshes_{};
+    std::array<GLuint, kMeshTextures> textures_{};
+
+    // This frame.
+    RenderList list_;
+    std::vector<float> instance_data_;
+    std::vector<std::size_t> batch_offsets_;  // first instance of each batch
+    std::vector<EffectVertex> effect_vertices_;
+    const World* world_ = nullptr;
+    int draw_calls_ = 0;
+    long long triangles_ = 0;
+};
+
+}  // namespace sw

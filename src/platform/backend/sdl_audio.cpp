@@ -1,0 +1,288 @@
+#include "platform/backend/sdl_audio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/audio/audio.hpp"
+#include "platform/audio/audio_source.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/scene_object.hpp"
+
+namespace sw::sdl_audio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFirstChannels = 32;
+// More sources than this at once is a leak somewhere, not a soundscape.
+constexpr int kMaxChannels = 256;
+
+bool has_index(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / "index.txt", ec);
+}
+
+int mixer_level(const AudioSource& s) {
+    return static_cast<int>(std::lround(s.effective_volume() * MIX_MAX_VOLUME));
+}
+
+// Each playing (or paused) source owns one channel from play to stop.
+class MixerBackend final : public AudioBackend {
+  public:
+    std::unordered_map<std::string, Mix_Chunk*> chunks;
+
+    void source_changed(const AudioSource& s, AudioEvent event) override {
+        switch (event) {
+            case AudioEvent::play:
+                start(s);
+                break;
+            case AudioEvent::resume:
+                if (int ch = channel_of(s); ch >= 0) {
+                    Mix_Volume(ch, mixer_level(s));
+                    if (!listener_paused()) Mix_Resume(ch);
+                }
+                break;
+            case AudioEvent::pause:
+                if (int ch = channel_of(s); ch >= 0) Mix_Pause(ch);
+                break;
+            case AudioEvent::stop:
+                release(s);
+                break;
+            case AudioEvent::volume:
+                if (int ch = channel_of(s); ch >= 0) Mix_Volume(ch, mixer_level(s));
+                break;
+        }
+    }
+
+    void listener_changed(float, bool paused) override {
+        for (std::size_t ch = 0; ch < owners_.size(); ++ch) {
+            const AudioSource* s = owners_[ch];
+            if (!s) continue;
+            int c = static_cast<int>(ch);
+            Mix_Volume(c, mixer_level(*s));
+            if (paused)
+                Mix_Pause(c);
+            else if (s->is_playing())
+                Mix_Resume(c);
+        }
+    }
+
+    int channel_of(const AudioSource& s) const {
+        auto it = channels_.find(&s);
+        return it == channels_.end() ? -1 : it->second;
+    }
+
+    void reset(int channels) {
+        owners_.assign(static_cast<std::size_t>(channels), nullptr);
+        channels_.clear();
+        warned_.clear();
+        busy_warned_ = false;
+    }
+
+  private:
+    void start(const AudioSource& s) {
+        auto chunk = chunks.find(s.clip);
+        if (chunk == chunks.end()) {
+            release(s);
+            if (warned_.insert(s.clip).second)
+                log::warning("audio: no sound loaded for clip '" + s.clip + "' (" +
+                             s.object().path() + "); it plays silent");
+            return;
+        }
+        int ch = channel_of(s);
+        if (ch < 0) ch = claim(s);
+        if (ch < 0) return;
+        // The level first, so the first samples are not heard at the old one.
+        Mix_Volume(ch, mixer_level(s));
+        if (Mix_PlayChannel(ch, chunk->second, s.loop ? -1 : 0) < 0) {
+            log::warning("audio: clip '" + s.clip + "' did not start: " + Mix_GetError());
+            release(s);
+            return;
+        }
+        if (listener_paused()) Mix_Pause(ch);
+    }
+
+    int claim(const AudioSource& s) {
+        std::size_t ch = 0;
+        while (ch < owners_.size() && owners_[ch]) ++ch;
+        if (ch == owners_.size()) {
+            int more = std::min(kMaxChannels, static_cast<int>(owners_.size()) * 2);
+            if (more <= static_cast<int>(owners_.size())) {
+                if (!busy_warned_)
+                    log::warning("audio: all " + std::to_string(kMaxChannels) +
+                                 " channels are busy; clip '" + s.clip + "' is not heard");
+                busy_warned_ = true;
+                return -1;
+            }
+            Mix_AllocateChannels(more);
+            owners_.resize(static_cast<std::size_t>(more), nullptr);
+        }
+        owners_[ch] = &s;
+        channels_[&s] = static_cast<int>(ch);
+        return static_cast<int>(ch);
+    }
+
+    void release(const AudioSource& s) {
+        auto it = channels_.find(&s);
+        if (it == channels_.end()) return;
+        Mix_HaltChannel(it->second);
+        owners_[static_cast<std::size_t>(it->second)] = nullptr;
+        channels_.erase(it);
+    }
+
+    std::vector<const AudioSource*> owners_;  // by channel
+    std::unordered_map<const AudioSource*, int> channels_;
+    std::set<std::string> warned_;  // clips without a sound, logged once
+    bool busy_warned_ = false;
+};
+
+struct State {
+    MixerBackend backend;
+    bool open = false;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// A line of the index, or the reason it is not one.
+bool parse_line(const std::string& line, ClipInfo& out, std::string& why) {
+    std::istringstream in(line);
+    std::string name, seconds, extra;
+    in >> name >> seconds;
+    if (seconds.empty()) {
+        why = "expected \"name seconds\"";
+        return false;
+    }
+    if (in >> extra) {
+        why = "unexpected '" + extra + "' after the duration";
+        return false;
+    }
+    double value = 0.0;
+    const char* end = seconds.data() + seconds.size();
+    auto [p, ec] = std::from_chars(seconds.data(), end, value);
+    if (ec != std::errc() || p != end || !(value > 0.0 && std::isfinite(value))) {
+        why = "duration '" + seconds + "' is not a positive number of seconds";
+        return false;
+    }
+    out = {name, value};
+    return true;
+}
+
+}  // namespace
+
+std::string sounds_dir() {
+    if (const char* env = std::getenv("SITEWORK_SOUNDS"); env && *env) return env;
+    if (char* base = SDL_GetBasePath()) {
+        fs::path exe_dir = fs::path(base).parent_path();
+        SDL_free(base);
+        for (const fs::path& dir : {exe_dir / "sounds", exe_dir.parent_path() / "sounds"})
+            if (has_index(dir)) return dir.string();
+    }
+#ifdef SW_SOUNDS_DIR
+    if (has_index(SW_SOUNDS_DIR)) return SW_SOUNDS_DIR;
+#endif
+    return "sounds";
+}
+
+bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips) {
+    const std::string path = (fs::path(dir) / "index.txt").string();
+    std::ifstream file(path);
+    if (!file) {
+        log::warning("audio: no clip index " + path + "; clip lengths are unknown");
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        ClipInfo clip;
+        std::string why;
+        if (parse_line(line, clip, why))
+            clips.push_back(std::move(clip));
+        else
+            log::error("audio: " + path + ":" + std::to_string(number) + ": " + why +
+                       "; line skipped");
+    }
+    return true;
+}
+
+bool register_generated_clips() {
+    std::vector<ClipInfo> clips;
+    if (!read_clip_index(sounds_dir(), clips)) return false;
+    for (auto& c : clips) register_clip(c.name, c.seconds);
+    return true;
+}
+
+bool open() {
+    State& g = state();
+    if (g.open) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log::warning(std::string("audio: no sound device (") + SDL_GetError() +
+                     "); the game runs silent");
+        return false;
+    }
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log::warning(std::string("audio: the mixer did not open (") + Mix_GetError() +
+                     "); the game runs silent");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(kFirstChannels);
+    g.backend.reset(kFirstChannels);
+
+    const std::string dir = sounds_dir();
+    std::vector<ClipInfo> clips;
+    read_clip_index(dir, clips);
+    for (auto& c : clips) {
+        const std::string path = (fs::path(dir) / (c.name + ".wav")).string();
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        if (!chunk) {
+            log::error("audio: " + path + ": " + Mix_GetError() + "; clip '" + c.name +
+                       "' plays silent");
+            continue;
+        }
+        if (auto old = g.backend.chunks.find(c.name); old != g.backend.chunks.end())
+            Mix_FreeChunk(old->second);
+        g.backend.chunks[c.name] = chunk;
+        register_clip(c.name, c.seconds);
+    }
+    set_audio_backend(&g.backend);
+    g.open = true;
+    log::info("audio: open, " + std::to_string(g.backend.chunks.size()) + " clips from " + dir);
+    return true;
+}
+
+void close() {
+    State& g = state();
+    if (!g.open) return;
+    if (&audio_backend() == &g.backend) set_audio_backend(nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& [name, chunk] : g.backend.chunks) Mix_FreeChunk(chunk);
+    g.backend.chunks.clear();
+    g.backend.reset(0);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g.open = false;
+}
+
+bool is_open() {
+    return state().open;
+}
+
+int channel_of(const AudioSource& source) {
+    return state().open ? state().backend.channel_of(source) : -1;
+}
+
+}  // namespace sw::sdl_audio

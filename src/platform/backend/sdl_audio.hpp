@@ -1,0 +1,47 @@
+#pragma once
+// Sound through SDL_mixer. The clips are WAV files made at build time
+// (tools/make_sounds.cpp) with an index of their durations; every audio
+// source that plays gets a mixer channel of its own. Without a sound device
+// the game runs silent and the audio model keeps its state as headless.
+
+#include <string>
+#include <vector>
+
+namespace sw {
+class AudioSource;
+}
+
+namespace sw::sdl_audio {
+
+// The folder of generated clips: $SITEWORK_SOUNDS when set, else "sounds"
+// beside the executable or one folder up (build trees), else the build
+// tree's own; "sounds" when none has an index.
+std::string sounds_dir();
+
+struct ClipInfo {
+    std::string name;
+    double seconds = 0.0;
+};
+
+// Reads `dir`/index.txt: one "name seconds" a line, '#' starts a comment.
+// A bad line is logged with file and line and skipped. False (with a
+// warning) when the index cannot be read.
+bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips);
+
+// Registers every clip of the index with its duration, so headless runs know
+// clip lengths too. A missing index is a warning and false, never fatal.
+bool register_generated_clips();
+
+// Opens the audio device and the mixer, loads the clips of the index (and
+// registers them) and installs the mixer as the audio backend. Call it
+// before sources start playing: ones already playing stay silent. Failure
+// is one log line and false; the game goes on silent.
+bool open();
+// Stops every sound, frees the clips and restores the silent backend.
+void close();
+bool is_open();
+
+// The mixer channel playing `source`, or -1 (tests).
+int channel_of(const AudioSource& source);
+
+}  // namespace sw::sdl_audio

@@ -1,0 +1,329 @@
+#include "platform/backend/window.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "platform/backend/gl_util.hpp"
+#include "platform/backend/png.hpp"
+#include "platform/backend/renderer3d.hpp"
+#include "platform/backend/sdl_audio.hpp"
+#include "platform/backend/sdl_input.hpp"
+#include "platform/backend/ui_renderer.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/ui/screen.hpp"
+
+namespace sw {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Set during static initialisation, as close to the start of the process as
+// the program itself can see.
+const Clock::time_point g_start = Clock::now();
+
+constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+constexpr double kMaxFrameDt = 0.1;
+// A swap that returns sooner than this on average is not waiting for the
+// display, whatever the driver said.
+constexpr double kVsyncMinMs = 5.0;
+constexpr std::size_t kVsyncProbeFrames = 30;
+
+struct ContextKind {
+    int profile, major, minor;
+    const char* name;
+};
+constexpr ContextKind kContexts[] = {
+    {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, "OpenGL ES 3.0"},
+    {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, "OpenGL 3.3 core"},
+};
+
+double percentile(std::vector<float> values, double p) {
+    if (values.empty()) return 0;
+    auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
+    k = std::min(k, values.size() - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+    return values[k];
+}
+
+}  // namespace
+
+double ms_since_start() {
+    return std::chrono::duration<double, std::milli>(Clock::now() - g_start).count();
+}
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<Renderer3D> renderer;
+    std::unique_ptr<UiRenderer> ui;
+    bool video = false;
+
+    ~Impl() {
+        // GL objects go while their context is still current.
+        ui.reset();
+        renderer.reset();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start video (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    impl->video = true;
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    std::string tried;
+    const ContextKind* made = nullptr;
+    for (const ContextKind& kind : kContexts) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        // A window per attempt: the kind of context can decide its visual.
+        impl->window =
+            SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             settings.width, settings.height, flags);
+        if (!impl->window) {
+            tried += std::string(tried.empty() ? "" : "; ") + "window: " + SDL_GetError();
+            continue;
+        }
+        impl->context = SDL_GL_CreateContext(impl->window);
+        if (impl->context && SDL_GL_MakeCurrent(impl->window, impl->context) == 0) {
+            int version = epoxy_gl_version();
+            bool es = !epoxy_is_desktop_gl();
+            if (version >= (es ? 30 : 33)) {
+                made = &kind;
+                break;
+            }
+            tried += std::string(tried.empty() ? "" : "; ") + kind.name + ": got version " +
+                     std::to_string(version / 10) + "." + std::to_string(version % 10);
+        } else {
+            tried += std::string(tried.empty() ? "" : "; ") + kind.name + ": " + SDL_GetError();
+        }
+        if (impl->context) SDL_GL_DeleteContext(impl->context);
+        impl->context = nullptr;
+        SDL_DestroyWindow(impl->window);
+        impl->window = nullptr;
+    }
+    if (!made) {
+        error = "no usable OpenGL context (" + tried + ")";
+        return nullptr;
+    }
+
+    std::unique_ptr<Window> w(new Window(std::move(impl)));
+    Impl& i = *w->impl_;
+    w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+    if (!w->vsync_) SDL_GL_SetSwapInterval(0);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    w->gl_version_ =
+        std::string(version ? version : "?") + " (" + (renderer ? renderer : "?") + ")";
+
+    i.renderer = std::make_unique<Renderer3D>();
+    if (!i.renderer->init())
+        log::error("window: the 3D renderer did not start; the scene is not drawn");
+    i.ui = std::make_unique<UiRenderer>();
+    if (!i.ui->init()) {
+        log::error("window: the UI renderer did not start; the UI is not drawn");
+        i.ui.reset();
+    }
+    w->resized();
+    log::info("window: " + std::to_string(w->width_) + "x" + std::to_string(w->height_) + ", " +
+              SDL_GetCurrentVideoDriver() + ", " + w->gl_version_ + ", vsync " +
+              (w->vsync_ ? "on" : "off (frames paced by sleeping)"));
+
+    sdl_input::open_game_controllers();
+    sdl_audio::open();
+    return w;
+}
+
+Window::~Window() {
+    sdl_audio::close();
+    sdl_input::close();
+    impl_.reset();
+    SDL_Quit();
+}
+
+void Window::attach(World& world) {
+    world_ = &world;
+    world.render_hook = [this] { draw(); };
+}
+
+void Window::set_pacing(bool on) {
+    pacing_ = on;
+    // Unpaced runs (scripts, benchmarks) should not wait for the display either.
+    if (!on) SDL_GL_SetSwapInterval(0);
+}
+
+void Window::resized() {
+    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    width_ = std::max(width_, 1);
+    height_ = std::max(height_, 1);
+    screen().set_size(width_, height_);
+    glViewport(0, 0, width_, height_);
+}
+
+void Window::toggle_fullscreen() {
+    bool full = SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        log::warning(std::string("window: cannot change fullscreen (") + SDL_GetError() + ")");
+    resized();
+}
+
+void Window::handle_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                close_requested_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11) {
+                    if (!e.key.repeat) toggle_fullscreen();
+                    continue;  // the game never sees F11
+                }
+                break;
+            default:
+                break;
+        }
+        sdl_input::handle_event(e);
+    }
+}
+
+void Window::draw() {
+    if (!world_) return;
+    impl_->renderer->render(*world_, width_, height_);
+    last_draw_calls_ = impl_->renderer->draw_calls();
+    last_triangles_ = impl_->renderer->triangles();
+    if (impl_->ui) {
+        impl_->ui->draw(*world_, width_, height_);
+        last_draw_calls_ += impl_->ui->draw_calls();
+        last_triangles_ += impl_->ui->triangles();
+    }
+}
+
+void Window::frame(double fixed_dt) {
+    auto start = Clock::now();
+    double dt = 1.0 / 60.0;
+    if (last_frame_ != Clock::time_point{})
+        dt = std::clamp(std::chrono::duration<double>(start - last_frame_).count(), 1e-4,
+                        kMaxFrameDt);
+    if (pacing_ && vsync_ && last_frame_ != Clock::time_point{}) {
+        recent_intervals_.push_back(static_cast<float>(dt * 1000.0));
+        if (recent_intervals_.size() == kVsyncProbeFrames) {
+            if (percentile(recent_intervals_, 0.5) < kVsyncMinMs) {
+                vsync_ = false;
+                SDL_GL_SetSwapInterval(0);
+                log::info("window: the swap does not wait for the display; pacing by sleeping");
+            }
+            recent_intervals_.clear();
+        }
+    }
+    last_frame_ = start;
+    if (fixed_dt > 0) dt = fixed_dt;
+
+    handle_events();
+    last_draw_calls_ = last_triangles_ = 0;
+    if (world_) world_->run_frame(dt);
+
+    if (shot_after_ >= 0 && world_ && world_->time().real_time >= shot_after_) {
+        shot_after_ = -1;
+        std::string why;
+        if (screenshot(shot_file_, why))
+            log::info("screenshot " + shot_file_);
+        else
+            log::error("screenshot " + why);
+    }
+    SDL_GL_SwapWindow(impl_->window);
+
+    auto done = Clock::now();
+    frame_ms_.push_back(std::chrono::duration<float, std::milli>(done - start).count());
+    draw_call_sum_ += last_draw_calls_;
+    triangle_sum_ += last_triangles_;
+    if (frame_ms_.size() == 1) {
+        char line[64];
+        std::snprintf(line, sizeof line, "window: first frame after %.0f ms", ms_since_start());
+        log::info(line);
+    }
+
+    if (pacing_ && !vsync_) {
+        auto now = Clock::now();
+        if (next_deadline_ == Clock::time_point{} || now - next_deadline_ > kFramePeriod)
+            next_deadline_ = now;  // fell behind: start again from now, no catching up
+        else if (now < next_deadline_)
+            std::this_thread::sleep_until(next_deadline_);
+        next_deadline_ += kFramePeriod;
+    }
+}
+
+bool Window::screenshot(const std::string& file, std::string& error) {
+    draw();
+    png::Image image;
+    image.width = width_;
+    image.height = height_;
+    image.channels = 3;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (!gl::check("screenshot")) {
+        error = file + ": cannot read the picture back";
+        return false;
+    }
+    // GL rows run from the bottom; PNG rows from the top.
+    image.pixels.resize(static_cast<std::size_t>(width_) * height_ * 3);
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* src = &rgba[static_cast<std::size_t>(height_ - 1 - y) * width_ * 4];
+        std::uint8_t* dst = &image.pixels[static_cast<std::size_t>(y) * width_ * 3];
+        for (int x = 0; x < width_; ++x) {
+            dst[x * 3 + 0] = src[x * 4 + 0];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
+    std::error_code ec;
+    auto parent = std::filesystem::path(file).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    return png::write_file(file, image, error);
+}
+
+void Window::screenshot_after(double seconds, std::string file) {
+    shot_after_ = seconds;
+    shot_file_ = std::move(file);
+}
+
+FrameStats Window::stats() const {
+    FrameStats s;
+    s.frames = static_cast<long>(frame_ms_.size());
+    if (s.frames == 0) return s;
+    s.median_ms = percentile(frame_ms_, 0.5);
+    s.p99_ms = percentile(frame_ms_, 0.99);
+    s.draw_calls = static_cast<double>(draw_call_sum_) / s.frames;
+    s.triangles = static_cast<double>(triangle_sum_) / s.frames;
+    return s;
+}
+
+}  // namespace sw

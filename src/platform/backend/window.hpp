@@ -1,0 +1,99 @@
+#pragma once
+// The window backend: an SDL2 window with an OpenGL ES 3.0 context (desktop
+// GL 3.3 core when ES is not there), the frame loop around World::run_frame,
+// the 3D and UI renderers, sound output, screenshots and frame statistics.
+//
+// Nothing here is fatal: without a display, or when no context can be made,
+// open() says why and returns null, and the program runs headless instead.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class World;
+
+struct WindowSettings {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    std::string title = "Sitework";
+};
+
+struct FrameStats {
+    long frames = 0;
+    // Busy time of a frame: events, the world's frame, drawing and the swap
+    // (with vsync the swap includes waiting for the display), without the
+    // sleep that paces frames when vsync is not there.
+    double median_ms = 0, p99_ms = 0;
+    // Averages over every frame drawn (3D and UI together).
+    double draw_calls = 0, triangles = 0;
+};
+
+class Window {
+  public:
+    // Opens the window, the GL context, the renderers, game controllers and
+    // sound (sound failing is a log line, not a failure). Null with `error`
+    // set when there is no display or no usable GL context.
+    static std::unique_ptr<Window> open(const WindowSettings& settings, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Draws `world` in its render stage from now on.
+    void attach(World& world);
+
+    // One whole frame: window events (to the input layer), world.run_frame
+    // with the measured real frame time (clamped to 0.1 s) or `fixed_dt`
+    // when positive, drawing, and the swap. Paced to the display's refresh
+    // (or ~60 frames a second without vsync) unless pacing is off.
+    void frame(double fixed_dt = 0);
+    void set_pacing(bool on);
+
+    // The window was closed (or the program asked to quit).
+    bool close_requested() const { return close_requested_; }
+
+    // Draws the world as it is now and writes the picture to a PNG file.
+    bool screenshot(const std::string& file, std::string& error);
+    // Takes a screenshot at the end of the first frame at or after `seconds`
+    // of the world's unscaled time.
+    void screenshot_after(double seconds, std::string file);
+
+    void toggle_fullscreen();
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // "OpenGL ES 3.0 Mesa ..." and so on, for the log.
+    const std::string& gl_version() const { return gl_version_; }
+
+    FrameStats stats() const;
+
+  private:
+    struct Impl;
+    explicit Window(std::unique_ptr<Impl> impl);
+
+    void handle_events();
+    void draw();
+    void resized();
+
+    std::unique_ptr<Impl> impl_;
+    World* world_ = nullptr;
+    int width_ = 0, height_ = 0;
+    bool close_requested_ = false;
+    bool pacing_ = true;
+    bool vsync_ = false;
+    std::string gl_version_;
+    std::chrono::steady_clock::time_point last_frame_{};
+    std::chrono::steady_clock::time_point next_deadline_{};
+    std::vector<float> frame_ms_;
+    std::vector<float> recent_intervals_;  // to notice a vsync that does not wait
+    long long draw_call_sum_ = 0, triangle_sum_ = 0;
+    int last_draw_calls_ = 0, last_triangles_ = 0;
+    double shot_after_ = -1;
+    std::string shot_file_;
+};
+
+// Milliseconds since the program started (static start-up, before main).
+double ms_since_start();
+
+}  // namespace sw

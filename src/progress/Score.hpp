@@ -1,0 +1,29 @@
+#pragma once
+// Counts a number on a label from its current value up to a target at a set
+// speed, once, starting on its first frame.
+
+#include "platform/core/behaviour.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/ui/ui.hpp"
+
+namespace sw::game {
+
+class Score : public sw::Behaviour {
+    SW_COMPONENT(Score)
+  public:
+    sw::Ref<sw::Text> field;
+    // Units per second of game time.
+    float scoreSpeed = 0.0f;
+    float targetScore = 0.0f;
+    // Where counting starts; the value shown since.
+    float currentDisplayScore = 0.0f;
+
+    void start() override;
+
+    static void describe(sw::TypeBuilder<Score>& t);
+
+  private:
+    sw::Routine CountUpToTarget();
+};
+
+}  // namespace sw::game

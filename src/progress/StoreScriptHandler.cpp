@@ -1,0 +1,58 @@
+#include "progress/StoreScriptHandler.hpp"
+
+#include "platform/core/world.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoredKeys.hpp"
+
+namespace sw::game {
+
+void StoreScriptHandler::awake() {
+    // Every load of the scene that carries the wallet brings a copy: the
+    // first one stays, with its tables.
+    if (storeScript && storeScript.get() != this) {
+        world()->destroy(object());
+        return;
+    }
+    sw::claim_register(storeScript, this);
+    world()->keep_across_scenes(object());
+}
+
+void StoreScriptHandler::firstTimeComing(int amount) {
+    if (sw::settings().get_int(kFirstTimeComing, 0) != 0) return;
+    sw::settings().set_int(kFirstTimeComing, 1);
+    setTotalEarnedCoins(amount);
+}
+
+void StoreScriptHandler::setTotalEarnedCoins(int total) {
+    totalEarnedCoins = total;
+    sw::settings().set_int(kTotalCoinsEarned, total);
+}
+
+int StoreScriptHandler::getTotalEarnedCoins() {
+    // Always from the store: other screens add to the key directly.
+    totalEarnedCoins = sw::settings().get_int(kTotalCoinsEarned, 0);
+    return totalEarnedCoins;
+}
+
+int StoreScriptHandler::getRewardOfLevel(int level) {
+    return sw::at(rewardPerLevels, level, "rewardPerLevels");
+}
+
+bool StoreScriptHandler::buyCurrentProduct(int machine) {
+    totalEarnedCoins = sw::settings().get_int(kTotalCoinsEarned, 0);
+    return totalEarnedCoins >= sw::at(costOfProduct, machine, "costOfProduct");
+}
+
+int StoreScriptHandler::returnCostOfProduct(int machine) {
+    return sw::at(costOfProduct, machine, "costOfProduct");
+}
+
+void StoreScriptHandler::describe(sw::TypeBuilder<StoreScriptHandler>& t) {
+    t.field("totalEarnedCoins", &StoreScriptHandler::totalEarnedCoins)
+        .field("rewardPerLevels", &StoreScriptHandler::rewardPerLevels)
+        .field("costOfProduct", &StoreScriptHandler::costOfProduct)
+        .op("firstTimeComing", &StoreScriptHandler::firstTimeComing)
+        .op("setTotalEarnedCoins", &StoreScriptHandler::setTotalEarnedCoins);
+}
+
+}  // namespace sw::game

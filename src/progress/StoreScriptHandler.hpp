@@ -1,0 +1,42 @@
+#pragma once
+// The coin wallet: reads and writes the coin balance in the settings store
+// and holds the level reward and machine price tables. One wallet serves the
+// whole run from a persistent object; everything reaches it via storeScript.
+
+#include <vector>
+
+#include "platform/core/behaviour.hpp"
+#include "platform/data/registry.hpp"
+
+namespace sw::game {
+
+class StoreScriptHandler : public sw::Behaviour {
+    SW_COMPONENT(StoreScriptHandler)
+  public:
+    // The balance last read or written, for scripts and tools; nothing reads it back.
+    int totalEarnedCoins = 0;
+    // Coins for finishing each level, by level index; one list for every mode.
+    std::vector<int> rewardPerLevels;
+    // Price of each machine, by the store's machine index.
+    std::vector<int> costOfProduct;
+
+    // The first wallet made; later copies remove themselves.
+    static inline sw::Ref<StoreScriptHandler> storeScript;
+
+    void awake() override;
+
+    // Sets the balance to `amount`, once per install.
+    void firstTimeComing(int amount);
+    void setTotalEarnedCoins(int total);
+    // 0 when nothing is stored; reading writes nothing.
+    int getTotalEarnedCoins();
+    // Indices outside a table stop the calling step (StepError).
+    int getRewardOfLevel(int level);
+    // Whether the balance covers the machine's price; deducts nothing.
+    bool buyCurrentProduct(int machine);
+    int returnCostOfProduct(int machine);
+
+    static void describe(sw::TypeBuilder<StoreScriptHandler>& t);
+};
+
+}  // namespace sw::game

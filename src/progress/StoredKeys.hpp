@@ -1,0 +1,105 @@
+#pragma once
+// Every key the game keeps in the settings store, defined once. Readers and
+// writers use these names, never a literal: the texts are what existing
+// installs hold, misspellings included, so they must never be "fixed".
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sw::game {
+
+// ---- Level progress (0-based level indices, default 0) ----------------------
+
+inline constexpr std::string_view kSelectedLevel = "SelectedLevel";  // parking
+inline constexpr std::string_view kSelectedLevelRoad = "SelectedLevelRoad";
+inline constexpr std::string_view kSelectedLevelHouse = "SelectedLevelHouse";
+// Lacks the r that its unlock key has.
+inline constexpr std::string_view kSelectedLevelDestuctable = "SelectedLevelDestuctable";
+inline constexpr std::string_view kTotalLevelsUnlocked = "TotalLevelsUnlocked";  // parking
+inline constexpr std::string_view kTotalLevelsUnlockedRoad = "TotalLevelsUnlockedRoad";
+inline constexpr std::string_view kTotalLevelsUnlockedHouse = "TotalLevelsUnlockedHouse";
+inline constexpr std::string_view kTotalLevelsUnlockedDestructable =
+    "TotalLevelsUnlockedDestructable";
+
+// ---- Coins and other currencies (int, default 0) -----------------------------
+
+// The one coin balance the store, level rewards and coin displays use.
+inline constexpr std::string_view kTotalCoinsEarned = "TotalCoinsEarned";
+// 1 once the first-run coin grant was made.
+inline constexpr std::string_view kFirstTimeComing = "FirstTimeComing_1";
+// The reward box's own coin counter, apart from the balance.
+inline constexpr std::string_view kTotalCoins = "totalCoins";
+inline constexpr std::string_view kGems = "Gems";
+// Running total of timed-reward amounts.
+inline constexpr std::string_view kMyRewardKey = "MY_REWARD_KEY";
+
+// ---- Machines, consent, screens, sound, reward box ---------------------------
+
+// Followed by the machine's index: see unlocked_player_key().
+inline constexpr std::string_view kUnlockedPlayerPrefix = "UnlockedPlayer";
+inline constexpr std::string_view kCurrentSelectedPlayer = "currentSelectedPlayer";
+inline constexpr std::string_view kComingFromGP = "ComingFromGP";
+inline constexpr std::string_view kPrivacyPolicy = "PrivacyPolicy";
+// Floats, read with kVolumeDefault; nothing in the game writes them.
+inline constexpr std::string_view kSFXVol = "SFXVol";
+inline constexpr std::string_view kVol = "Vol";
+inline constexpr float kVolumeDefault = 1.0f;
+inline constexpr std::string_view kCurrentRewardIndex = "CurrentRewardIndex";
+// Text: local date and time of the reward cycle's sixth claim.
+inline constexpr std::string_view kRewardsCompletionDateTime = "RewardsCompletionDateTime";
+
+// "UnlockedPlayer" followed at once by the decimal index, no leading zeros:
+// machine 10 is "UnlockedPlayer10".
+inline std::string unlocked_player_key(int index) {
+    return std::string(kUnlockedPlayerPrefix) + std::to_string(index);
+}
+
+// ---- Keys by level mode -------------------------------------------------------
+
+// The four modes with levels; Free mode has none and no keys.
+enum class LevelMode { parking, road, house, destructable };
+
+struct LevelModeKeys {
+    LevelMode mode;
+    std::string_view selected;  // the level to play
+    std::string_view unlocked;  // the highest playable level
+};
+
+inline constexpr std::array<LevelModeKeys, 4> kLevelModeKeys{{
+    {LevelMode::parking, kSelectedLevel, kTotalLevelsUnlocked},
+    {LevelMode::road, kSelectedLevelRoad, kTotalLevelsUnlockedRoad},
+    {LevelMode::house, kSelectedLevelHouse, kTotalLevelsUnlockedHouse},
+    {LevelMode::destructable, kSelectedLevelDestuctable, kTotalLevelsUnlockedDestructable},
+}};
+
+constexpr const LevelModeKeys& level_mode_keys(LevelMode mode) {
+    return kLevelModeKeys[static_cast<std::size_t>(mode)];
+}
+
+// Every fixed key above (not the per-machine ones), for checks over all of them.
+inline constexpr std::array<std::string_view, 20> kAllFixedKeys{
+    kSelectedLevel,
+    kSelectedLevelRoad,
+    kSelectedLevelHouse,
+    kSelectedLevelDestuctable,
+    kTotalLevelsUnlocked,
+    kTotalLevelsUnlockedRoad,
+    kTotalLevelsUnlockedHouse,
+    kTotalLevelsUnlockedDestructable,
+    kTotalCoinsEarned,
+    kFirstTimeComing,
+    kTotalCoins,
+    kGems,
+    kMyRewardKey,
+    kCurrentSelectedPlayer,
+    kComingFromGP,
+    kPrivacyPolicy,
+    kSFXVol,
+    kVol,
+    kCurrentRewardIndex,
+    kRewardsCompletionDateTime,
+};
+
+}  // namespace sw::game

@@ -1,0 +1,139 @@
+// The shipped gameplay scene: everything the controller needs is wired, every
+// mode has its levels, and each mode plays its first level without an error.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "levelplay/gameplay_stage.hpp"
+#include "platform/data/scene_loader.hpp"
+
+namespace {
+
+using namespace levelplay_test;
+
+class GameplaySceneTest : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_process_state(); }
+
+    // Loads the shipped scene into `w`; returns its controller.
+    GameplayScript_Handler* load(sw::World& w) {
+        auto r = sw::load_scene_file("scenes/gameplay.json", {SW_TEST_ASSETS, &w});
+        EXPECT_FALSE(r.error) << r.error->message();
+        for (auto& root : r.roots) w.add_root(std::move(root));
+        return w.find<GameplayScript_Handler>();
+    }
+};
+
+TEST(GameplaySceneList, LevelSelectionAndGameplayHaveTheNamesTheGameLoadsBy) {
+    sw::LoadError error;
+    auto list = sw::load_scene_list({SW_TEST_ASSETS, nullptr}, error);
+    ASSERT_TRUE(list) << error.message();
+    ASSERT_GE(list->scenes.size(), 5u);
+    EXPECT_EQ(list->scenes[3].name, "LevelSelection");
+    EXPECT_EQ(list->scenes[4].name, "Gameplay");
+    EXPECT_EQ(list->scenes[4].file, "scenes/gameplay.json");
+}
+
+TEST_F(GameplaySceneTest, EveryReferenceOfTheControllerIsSet) {
+    sw::World w;
+    GameplayScript_Handler* gs = load(w);
+    ASSERT_NE(gs, nullptr);
+    const sw::TypeInfo* info = sw::types().find("GameplayScript_Handler");
+    ASSERT_NE(info, nullptr);
+    for (const sw::FieldInfo& f : info->fields) {
+        // Runtime: set at start.
+        if (f.name.rfind("currentLevelModel", 0) == 0) continue;
+        sw::FieldValue v = f.get(*gs);
+        if (v.kind == sw::Kind::object) {
+            EXPECT_NE(v.object, nullptr) << f.name;
+        }
+        if (v.kind == sw::Kind::component) {
+            EXPECT_NE(v.component, nullptr) << f.name;
+        }
+        if (v.kind == sw::Kind::list && (f.element == sw::Kind::object)) {
+            EXPECT_FALSE(v.list.empty()) << f.name;
+            for (auto& e : v.list) EXPECT_NE(e.object, nullptr) << f.name;
+        }
+    }
+    EXPECT_GE(gs->SkyBoxes.size(), 3u);
+    EXPECT_EQ(gs->PlayerSpawnParking.size(), 10u);
+    EXPECT_EQ(gs->PlayerSpawnRoad.size(), 10u);
+    // Shipping a test override would pin every player to one level.
+    EXPECT_FALSE(gs->TempLevelParking || gs->TempLevelRoad || gs->TempLevelHouse ||
+                 gs->TempLevelDest);
+}
+
+template <class Model>
+void expect_levels(std::vector<sw::Ref<sw::SceneObject>>& list, std::set<std::string>& objectives) {
+    SCOPED_TRACE(std::string(Model::static_type_name()));
+    ASSERT_GE(list.size(), 3u);
+    bool timed = false, untimed = false, cutscene = false;
+    for (auto& level : list) {
+        ASSERT_TRUE(level);
+        EXPECT_FALSE(level->active_self()) << level->path() << ": the controller shows it";
+        auto* model = level->get_component<Model>();
+        ASSERT_NE(model, nullptr) << level->path();
+        ASSERT_TRUE(model->timerScript) << level->path();
+        EXPECT_NE(&model->timerScript->object(), &model->object())
+            << "hiding the timer must not hide the level";
+        EXPECT_FALSE(model->primaryObjective.empty());
+        EXPECT_TRUE(objectives.insert(model->primaryObjective).second)
+            << "each level has its own objective";
+        (model->isTimeOn ? timed : untimed) = true;
+        if (model->containsCutScene) {
+            cutscene = true;
+            EXPECT_GT(model->cutSceneDuration, 0.0f);
+        }
+        if (model->isTimeOn) {
+            EXPECT_GT(model->timeAloted, 10.0f);
+        }
+    }
+    EXPECT_TRUE(timed && untimed && cutscene);
+}
+
+TEST_F(GameplaySceneTest, EveryModeHasTimedUntimedAndCutsceneLevels) {
+    sw::World w;
+    GameplayScript_Handler* gs = load(w);
+    ASSERT_NE(gs, nullptr);
+    std::set<std::string> objectives;
+    expect_levels<sw::game::LevelModel_Handler>(gs->Levels, objectives);
+    expect_levels<sw::game::LevelModel_HandlerRoad>(gs->RoadLevels, objectives);
+    expect_levels<sw::game::LevelModel_HandlerHouse>(gs->HouseLevels, objectives);
+    expect_levels<sw::game::LevelModel_HandlerDestructable>(gs->Destructable, objectives);
+}
+
+TEST_F(GameplaySceneTest, EveryLevelOfEveryModePlaysItsOpeningWithoutAnError) {
+    const std::pair<GameMode, const char*> modes[] = {
+        {GameMode::parking, "TempLevelParking"},
+        {GameMode::road, "TempLevelRoad"},
+        {GameMode::house, "TempLevelHouse"},
+        {GameMode::destructable, "TempLevelDest"},
+        {GameMode::free, nullptr},
+    };
+    for (auto& [mode, override_field] : modes) {
+        for (int level = 0; level < (override_field ? 3 : 1); ++level) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " level " +
+                         std::to_string(level));
+            reset_process_state();
+            ModeSelection::select_mode(mode);
+            sw::World w;
+            GameplayScript_Handler* gs = load(w);
+            ASSERT_NE(gs, nullptr);
+            gs->LevelNo = level;
+            gs->TempLevelParking = gs->TempLevelRoad = gs->TempLevelHouse = gs->TempLevelDest =
+                true;
+            std::size_t from = sw::log::line_count();
+            for (int f = 0; f < 60 * 15; ++f) w.run_frame(kFrame);
+            EXPECT_EQ(log_lines_with(from, "ERROR"), 0);
+            EXPECT_EQ(log_lines_with(from, "GameplayScript_Handler"), 0);
+            EXPECT_FALSE(gs->loadingScreen->active_self());
+            if (mode != GameMode::free) {
+                EXPECT_TRUE(gs->primaryObjectives) << "the objective has been shown";
+                EXPECT_TRUE(gs->gpButtons.front()->active_self() || gs->objDialoug->active_self());
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#pragma once
+// A small gameplay scene built in code: the controller with every screen it
+// touches, and levels added per mode, so each test states only what matters
+// to it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "frontend/ModeSelection.hpp"
+#include "levelplay/GameplayScript_Handler.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/store/settings_store.hpp"
+#include "platform/ui/ui.hpp"
+
+namespace levelplay_test {
+
+using sw::game::GameMode;
+using sw::game::GameplayScript_Handler;
+using sw::game::LevelMode;
+using sw::game::ModeSelection;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct LevelSpec {
+    std::string objective = "Do the job.";
+    bool cutscene = false;
+    float cutscene_duration = 0.0f;
+    bool timed = false;
+    float time = 0.0f;
+};
+
+// Clears the process-wide state every gameplay test touches.
+inline void reset_process_state() {
+    static bool registered = [] {
+        sw::app::register_all_types(sw::types());
+        return true;
+    }();
+    (void)registered;
+    sw::log::set_quiet(true);
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    sw::seed_random(7);
+    ModeSelection::ParkingMoode = ModeSelection::RoadConstruction = false;
+    ModeSelection::HouseConstruction = ModeSelection::Destructable = false;
+    ModeSelection::BuildingConstruction = false;
+}
+
+struct Stage {
+    sw::World w;
+    GameplayScript_Handler* gs = nullptr;
+    sw::SceneObject* dialog = nullptr;
+    sw::Text* objective = nullptr;
+    sw::SceneObject* loading = nullptr;
+    sw::Image* bar = nullptr;
+    sw::SceneObject* skip = nullptr;
+    sw::SceneObject* time_bar = nullptr;
+    sw::Text* timer_text = nullptr;
+    std::vector<sw::SceneObject*> buttons;
+    std::vector<sw::SceneObject*> skies;
+    sw::SceneObject* env = nullptr;
+    sw::SceneObject* particles = nullptr;
+    // Free mode, in the order FreeMode shows and hides them.
+    sw::SceneObject *free_camera, *dummies, *picker, *pause, *taskbar, *driving, *free_group,
+        *skip_level;
+
+    explicit Stage(int sky_count = 3) {
+        auto& c = w.create_object("GameController");
+        gs = sw::add_registered<GameplayScript_Handler>(c);
+        auto& ui = w.create_object("UI");
+        sw::add_registered<sw::Canvas>(ui);
+        dialog = &child(ui, "ObjectiveDialog", false);
+        objective = sw::add_registered<sw::Text>(child(*dialog, "ObjectiveText"));
+        objective->set_text("scene text");
+        loading = &child(ui, "LoadingScreen", false);
+        bar = sw::add_registered<sw::Image>(child(*loading, "LoadingBar"));
+        bar->set_fill_amount(0.0f);
+        skip = &child(ui, "SkipCutscene", false);
+        time_bar = &child(ui, "TimeBar");
+        timer_text = sw::add_registered<sw::Text>(child(*time_bar, "TimerText"));
+        for (int i = 0; i < 3; ++i) buttons.push_back(&child(ui, "Button" + std::to_string(i)));
+        auto& sky_root = w.create_object("Skies");
+        for (int i = 0; i < sky_count; ++i)
+            skies.push_back(&child(sky_root, "Sky" + std::to_string(i), false));
+        env = &w.create_object("Env");
+        env->set_active(false);
+        particles = &w.create_object("CompleteParticles");
+        free_camera = &w.create_object("FreeModeCamera");
+        free_camera->set_active(false);
+        dummies = &w.create_object("AllDummyMachines");
+        dummies->set_active(false);
+        picker = &child(ui, "FreeModeUI", false);
+        pause = &child(ui, "Pause", false);
+        taskbar = &child(ui, "TaskBar");
+        driving = &w.create_object("DrivingCanvas");
+        free_group = &w.create_object("FreeModeMachies");
+        skip_level = &child(ui, "SkipLevel");
+
+        gs->objDialoug = dialog;
+        gs->objText = objective;
+        for (auto* b : buttons) gs->gpButtons.emplace_back(b);
+        gs->loadingScreen = loading;
+        gs->loadingScreenDisplayTime = 3.0f;
+        gs->LoadingImage = bar;
+        gs->skipCutScene = skip;
+        gs->timerText = timer_text;
+        gs->timeBar = time_bar;
+        gs->Env = env;
+        gs->CompleteParticles = particles;
+        for (auto* s : skies) gs->SkyBoxes.emplace_back(s);
+        gs->FreeModeCamera = free_camera;
+        gs->AllDummyMachines = dummies;
+        gs->FreeMOdeUI = picker;
+        gs->Pause = pause;
+        gs->Taskbar = taskbar;
+        gs->DrivingCanvas = driving;
+        gs->FreeModeMachies = free_group;
+        gs->SkipLevel = skip_level;
+    }
+
+    sw::SceneObject& child(sw::SceneObject& parent, const std::string& name, bool active = true) {
+        auto& o = w.create_object(name, &parent);
+        o.set_active(active);
+        return o;
+    }
+
+    // A level object (inactive, as scene data leaves it) with its model and
+    // a countdown on a child.
+    template <class Model>
+    Model* add_level(LevelMode mode, const LevelSpec& spec = {}) {
+        auto& list = level_list(mode);
+        auto& level = w.create_object("Level" + std::to_string(list.size()));
+        level.set_active(false);
+        auto* model = sw::add_registered<Model>(level);
+        auto& timer_obj = w.create_object("Timer", &level);
+        timer_obj.set_active(false);
+        model->timerScript = sw::add_registered<sw::game::TimerScript>(timer_obj);
+        model->primaryObjective = spec.objective;
+        model->containsCutScene = spec.cutscene;
+        model->cutSceneDuration = spec.cutscene_duration;
+        model->isTimeOn = spec.timed;
+        model->timeAloted = spec.time;
+        list.emplace_back(&level);
+        return model;
+    }
+    // A level object that lacks its model.
+    sw::SceneObject& add_bare_level(LevelMode mode) {
+        auto& list = level_list(mode);
+        auto& level = w.create_object("Bare" + std::to_string(list.size()));
+        level.set_active(false);
+        list.emplace_back(&level);
+        return level;
+    }
+
+    std::vector<sw::Ref<sw::SceneObject>>& level_list(LevelMode mode) {
+        switch (mode) {
+            case LevelMode::parking:
+                return gs->Levels;
+            case LevelMode::road:
+                return gs->RoadLevels;
+            case LevelMode::house:
+                return gs->HouseLevels;
+            case LevelMode::destructable:
+                break;
+        }
+        return gs->Destructable;
+    }
+    sw::SceneObject& level(LevelMode mode, int i) { return *level_list(mode).at(i); }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) w.run_frame(kFrame);
+    }
+    // Runs frames until game time reaches `t` seconds since the world began.
+    void until(double t) {
+        while (w.time().game_time + 1e-9 < t) w.run_frame(kFrame);
+    }
+
+    bool buttons_active() const {
+        for (auto* b : buttons)
+            if (!b->active_self()) return false;
+        return true;
+    }
+    bool buttons_hidden() const {
+        for (auto* b : buttons)
+            if (b->active_self()) return false;
+        return true;
+    }
+};
+
+// Log lines written since `from` that contain `part`.
+inline int log_lines_with(std::size_t from, const std::string& part) {
+    int n = 0;
+    for (const std::string& line : sw::log::lines_since(from))
+        if (line.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace levelplay_test
