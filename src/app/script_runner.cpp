@@ -290,7 +290,9 @@ class Runner {
                 }
             }
         }
-        if (!target || !op) fail(c.target.text + " has no operation '" + c.name + "'");
+        const OpInfo* own = !op && !r.component && r.object ? object_op(c.name) : nullptr;
+        if (own) op = own;
+        if (!op || (!target && !own)) fail(c.target.text + " has no operation '" + c.name + "'");
         OpArg arg;
         arg.kind = op->arg;
         if ((op->arg == Kind::none) != !c.arg)
@@ -337,6 +339,10 @@ class Runner {
                 default:
                     fail("'" + c.name + "' has an argument scripts cannot give");
             }
+        }
+        if (own) {
+            invoke_object_op(*r.object, *own, arg);
+            return;
         }
         guarded_step(*target, op->name, [&] { op->invoke(*target, arg); });
     }

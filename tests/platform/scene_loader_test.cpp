@@ -129,6 +129,19 @@ TEST(SceneLoader, PrefabsWithOverrides) {
     EXPECT_EQ(pallet->get_component<LoaderProbe>()->target.get(), pallet->find_child("Lid"));
 }
 
+TEST(SceneLoader, ActionListsCanShowAndHideObjects) {
+    auto r = sw::load_scene_text(
+        R"({"objects": [{"name": "A", "components": [{"type": "LoaderProbe", "onDone": [
+              {"target": "/B", "call": "SetActive", "args": [false]},
+              {"target": "/C", "call": "SetActive", "args": [true]}]}]},
+            {"name": "B"}, {"name": "C", "active": false}]})",
+        "scenes/inline.json", source());
+    ASSERT_FALSE(r.error) << r.error->message();
+    r.roots[0]->get_component<LoaderProbe>()->onDone.invoke();
+    EXPECT_FALSE(r.roots[1]->active_self());
+    EXPECT_TRUE(r.roots[2]->active_self());
+}
+
 TEST(SceneLoader, UnsetReferencesAreNamedInTheirError) {
     auto r = sw::load_scene_text(
         R"({"objects": [{"name": "A", "components": [{"type": "LoaderProbe"}]}]})",
@@ -226,6 +239,9 @@ const BadCase kBad[] = {
     {"wrong argument",
      OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/A", "call": "Name", "args": [1]}]})"),
      "/objects/0/components/0/onDone/0/args/0", "expected text"},
+    {"object operation needs its argument",
+     OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/A", "call": "SetActive"}]})"),
+     "/objects/0/components/0/onDone/0/args", "takes a boolean"},
     {"action target missing",
      OBJ(R"({"type": "LoaderProbe", "onDone": [{"target": "/B", "call": "Hit"}]})"),
      "/objects/0/components/0/onDone/0/target", "no object at '/B'"},

@@ -44,6 +44,10 @@ void ActionList::invoke() const {
     auto calls = calls_;
     auto callbacks = callbacks_;
     for (const BoundCall& call : calls) {
+        if (SceneObject* object = call.object.get(); object && call.op) {
+            invoke_object_op(*object, *call.op, call.arg);
+            continue;
+        }
         Component* target = call.target.get();
         if (!target || !call.op) {
             log::error("action list: call " + (call.op ? call.op->name : std::string("?")) +
@@ -61,6 +65,20 @@ void ActionList::invoke() const {
             log::error("action list callback: unknown error");
         }
     }
+}
+
+const OpInfo* object_op(std::string_view name) {
+    static const OpInfo set_active = [] {
+        OpInfo op;
+        op.name = "SetActive";
+        op.arg = Kind::boolean;
+        return op;
+    }();
+    return name == set_active.name ? &set_active : nullptr;
+}
+
+void invoke_object_op(SceneObject& object, const OpInfo& op, const OpArg& arg) {
+    if (op.name == "SetActive") object.set_active(arg.b);
 }
 
 const FieldInfo* TypeInfo::field(std::string_view n) const {

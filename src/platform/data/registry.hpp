@@ -73,7 +73,14 @@ struct BoundCall {
     Ref<Component> target;
     const OpInfo* op = nullptr;
     OpArg arg;
+    // Set instead of `target` for an operation of the object itself.
+    Ref<SceneObject> object;
 };
+
+// Operations every scene object has, for action lists and scripts whose
+// target names no component that has the operation: "SetActive" (bool).
+const OpInfo* object_op(std::string_view name);
+void invoke_object_op(SceneObject& object, const OpInfo& op, const OpArg& arg);
 
 // A configured action list: invoking it calls each operation in order. Each
 // call is its own step: one that fails is logged and the rest still run.

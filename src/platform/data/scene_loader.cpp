@@ -647,6 +647,14 @@ class Builder final : public SceneBuildJob {
                         break;
                     }
                 }
+                if (!op && (op = object_op(op_name))) {
+                    BoundCall bound;
+                    bound.object.reset(obj);
+                    bound.op = op;
+                    bound.arg = arg_of(c, *op, a, cp);
+                    list.add(std::move(bound));
+                    continue;
+                }
                 if (!op)
                     fail(a.doc, cp + "/call",
                          "no component of '" + path + "' has an operation '" + op_name + "'");
