@@ -1,9 +1,5 @@
 #include "levelplay/CutsceneCamera.hpp"
 
-#include <algorithm>
-
-#include <glm/gtc/quaternion.hpp>
-
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "levelplay/LevelModelBase.hpp"
 #include "platform/core/world.hpp"
@@ -12,15 +8,6 @@ namespace sw::game {
 
 void CutsceneCamera::start() {
     start_routine(Play(), "Play");
-}
-
-void CutsceneCamera::place(float t) {
-    progress = std::clamp(t, 0.0f, 1.0f);
-    sw::Transform& a = startPoint->transform();
-    sw::Transform& b = endPoint->transform();
-    sw::Transform& cam = cameraObject->transform();
-    cam.set_position(glm::mix(a.position(), b.position(), progress));
-    cam.set_rotation(glm::slerp(a.rotation(), b.rotation(), progress));
 }
 
 sw::Routine CutsceneCamera::Play() {
@@ -32,24 +19,15 @@ sw::Routine CutsceneCamera::Play() {
     co_await sw::wait_until(
         [] { return !GameplayScript_Handler::gsh->loadingScreen->active_self(); });
     cameraObject->set_active(true);
-    const float duration = model->cutSceneDuration;
-    float elapsed = 0.0f;
-    place(0.0f);
-    while (model && !model->skipCutScene && elapsed < duration) {
+    const double end = sw::time().game_time + model->cutSceneDuration;
+    while (model && !model->skipCutScene && sw::time().game_time + 1e-7 < end)
         co_await sw::next_frame();
-        elapsed += sw::time().delta_time();
-        place(duration > 0.0f ? elapsed / duration : 1.0f);
-    }
-    place(1.0f);
     cameraObject->set_active(false);
 }
 
 void CutsceneCamera::describe(sw::TypeBuilder<CutsceneCamera>& t) {
     t.field("levelObject", &CutsceneCamera::levelObject)
-        .field("cameraObject", &CutsceneCamera::cameraObject)
-        .field("startPoint", &CutsceneCamera::startPoint)
-        .field("endPoint", &CutsceneCamera::endPoint)
-        .field("progress", &CutsceneCamera::progress);
+        .field("cameraObject", &CutsceneCamera::cameraObject);
 }
 
 }  // namespace sw::game

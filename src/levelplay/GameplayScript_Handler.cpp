@@ -51,7 +51,7 @@ void GameplayScript_Handler::awake() {
 }
 
 void GameplayScript_Handler::start() {
-    // Each numbered part of the start-up is its own step, so missing scene
+    // Each stage of the start-up is its own step, so missing scene
     // dressing (particles, sky) never keeps the level from coming up.
     auto part = [&](auto&& f) { sw::guarded_step(*this, "start", f); };
     part([&] {
@@ -85,15 +85,7 @@ void GameplayScript_Handler::start() {
 
 void GameplayScript_Handler::choose_sky() {
     int i = sw::random_range(0, static_cast<int>(SkyBoxes.size()));
-    apply_sky(*sw::at(SkyBoxes, i, "SkyBoxes"));
-}
-
-// The one place that sets the scene's sky. Until the renderer has sky
-// materials, each choice is a scene object and only the chosen one is shown.
-void GameplayScript_Handler::apply_sky(sw::SceneObject& sky) {
-    for (auto& other : SkyBoxes)
-        if (auto* o = other.get(); o && o != &sky) o->set_active(false);
-    sky.set_active(true);
+    sw::set_active_sky(&*sw::at(SkyBoxes, i, "SkyBoxes"));
 }
 
 // ---- Spawning ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "levelplay/LevelModel_HandlerRoad.hpp"
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"
+#include "platform/render/scene_render.hpp"
 #include "platform/ui/ui.hpp"
 #include "progress/StoredKeys.hpp"
 
@@ -72,8 +73,8 @@ class GameplayScript_Handler : public sw::Behaviour {
 
     // ---- Scene dressing and free mode ----
     sw::Ref<sw::SceneObject> Env;
-    // Sky choices; one is shown at random at start.
-    std::vector<sw::Ref<sw::SceneObject>> SkyBoxes;
+    // Sky choices; one is picked at random at start.
+    std::vector<sw::Ref<sw::SkyMaterial>> SkyBoxes;
     sw::Ref<sw::SceneObject> FadeScreen;
     sw::Ref<sw::SceneObject> FreeModeCamera;
     sw::Ref<sw::SceneObject> AllDummyMachines;
@@ -138,7 +139,6 @@ class GameplayScript_Handler : public sw::Behaviour {
     template <class Model>
     void spawn(LevelMode mode, sw::Ref<Model>& current);
     void choose_sky();
-    void apply_sky(sw::SceneObject& sky);
 };
 
 }  // namespace sw::game

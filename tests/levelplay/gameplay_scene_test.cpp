@@ -51,9 +51,10 @@ TEST_F(GameplaySceneTest, EveryReferenceOfTheControllerIsSet) {
         if (v.kind == sw::Kind::component) {
             EXPECT_NE(v.component, nullptr) << f.name;
         }
-        if (v.kind == sw::Kind::list && (f.element == sw::Kind::object)) {
+        if (v.kind == sw::Kind::list &&
+            (f.element == sw::Kind::object || f.element == sw::Kind::component)) {
             EXPECT_FALSE(v.list.empty()) << f.name;
-            for (auto& e : v.list) EXPECT_NE(e.object, nullptr) << f.name;
+            for (auto& e : v.list) EXPECT_TRUE(e.object || e.component) << f.name;
         }
     }
     EXPECT_GE(gs->SkyBoxes.size(), 3u);
@@ -126,7 +127,7 @@ TEST_F(GameplaySceneTest, EveryLevelOfEveryModePlaysItsOpeningWithoutAnError) {
             std::size_t from = sw::log::line_count();
             for (int f = 0; f < 60 * 15; ++f) w.run_frame(kFrame);
             EXPECT_EQ(log_lines_with(from, "ERROR"), 0);
-            EXPECT_EQ(log_lines_with(from, "GameplayScript_Handler"), 0);
+            EXPECT_EQ(log_lines_with(from, "WARNING"), 0);
             EXPECT_FALSE(gs->loadingScreen->active_self());
             if (mode != GameMode::free) {
                 EXPECT_TRUE(gs->primaryObjectives) << "the objective has been shown";

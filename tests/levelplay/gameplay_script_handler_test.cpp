@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/glm.hpp>
 
 #include "frontend/SoundManager.hpp"
 #include "levelplay/CutsceneCamera.hpp"
 #include "levelplay/gameplay_stage.hpp"
+#include "platform/render/effects.hpp"
 
 namespace {
 
@@ -166,9 +169,8 @@ TEST_F(GameplayTest, FirstFrameDressesTheScene) {
     s.frames(1);
     EXPECT_FALSE(s.particles->active_self());
     EXPECT_TRUE(s.env->active_self());
-    int shown = 0;
-    for (auto* sky : s.skies) shown += sky->active_self();
-    EXPECT_EQ(shown, 1);
+    const sw::SkyMaterial* sky = &sw::active_sky(s.w);
+    EXPECT_NE(std::find(s.skies.begin(), s.skies.end(), sky), s.skies.end());
 }
 
 TEST_F(GameplayTest, EverySkyCanBeChosen) {
@@ -179,7 +181,7 @@ TEST_F(GameplayTest, EverySkyCanBeChosen) {
         Stage s;
         s.frames(1);
         for (int i = 0; i < 3; ++i)
-            if (s.skies[i]->active_self()) seen[i] = true;
+            if (&sw::active_sky(s.w) == s.skies[i]) seen[i] = true;
     }
     EXPECT_EQ(seen, std::vector<bool>(3, true));
 }
@@ -446,38 +448,46 @@ TEST_F(GameplayTest, MissingLoadingImageStopsTheBarOnce) {
 
 // ---- the cutscene camera --------------------------------------------------------------
 
+// A level's cutscene rig as the shipped levels have it: a camera whose
+// Animator flies it when it is shown.
+struct CutsceneRig {
+    sw::game::CutsceneCamera* rig = nullptr;
+    sw::SceneObject* camera = nullptr;
+    CutsceneRig(Stage& s, sw::game::LevelModelBase& model) {
+        auto& holder = s.w.create_object("Cutscene", &model.object());
+        rig = sw::add_registered<sw::game::CutsceneCamera>(holder);
+        camera = &s.w.create_object("CutsceneCam", &holder);
+        camera->set_active(false);
+        auto* clip = sw::add_registered<sw::AnimationClip>(*camera);
+        clip->state_name = "Flyover";
+        clip->times = {0.0f, model.cutSceneDuration};
+        clip->positions = {{0, 20, -30}, {10, 5, 0}};
+        auto* animator = sw::add_registered<sw::Animator>(*camera);
+        animator->clips.emplace_back(clip);
+        animator->default_state = "Flyover";
+        rig->levelObject = &model.object();
+        rig->cameraObject = camera;
+    }
+};
+
 TEST_F(GameplayTest, CutsceneCameraFliesDuringTheCutsceneOnly) {
     ModeSelection::select_mode(GameMode::road);
     Stage s;
     auto* model = s.add_level<LevelModel_HandlerRoad>(
         LevelMode::road, {.cutscene = true, .cutscene_duration = 4.0f});
-    sw::SceneObject& level = model->object();
-    auto& rig = s.w.create_object("Cutscene", &level);
-    auto* cam = sw::add_registered<sw::game::CutsceneCamera>(rig);
-    auto& camera = s.w.create_object("CutsceneCam", &rig);
-    camera.set_active(false);
-    auto& from = s.w.create_object("From", &rig);
-    from.transform().set_position({0, 20, -30});
-    auto& to = s.w.create_object("To", &rig);
-    to.transform().set_position({10, 5, 0});
-    cam->levelObject = &level;
-    cam->cameraObject = &camera;
-    cam->startPoint = &from;
-    cam->endPoint = &to;
-
+    CutsceneRig r(s, *model);
     s.until(2.9);
-    EXPECT_FALSE(camera.active_self()) << "still behind the loading screen";
-    s.until(3.1);
-    EXPECT_TRUE(camera.active_self());
-    glm::vec3 early = camera.transform().position();
+    EXPECT_FALSE(r.camera->active_self()) << "still behind the loading screen";
+    s.until(3.2);
+    EXPECT_TRUE(r.camera->active_self());
+    glm::vec3 early = r.camera->transform().position();
     s.until(5.0);
-    glm::vec3 mid = camera.transform().position();
-    EXPECT_GT(glm::length(mid - early), 1.0f);
-    EXPECT_NEAR(cam->progress, 0.5f, 0.05f);
+    glm::vec3 mid = r.camera->transform().position();
+    EXPECT_GT(glm::length(mid - early), 3.0f);
+    s.until(6.95);
+    EXPECT_TRUE(r.camera->active_self());
     s.until(7.1);
-    EXPECT_FALSE(camera.active_self());
-    EXPECT_EQ(cam->progress, 1.0f);
-    EXPECT_LT(glm::length(camera.transform().position() - glm::vec3(10, 5, 0)), 1e-3f);
+    EXPECT_FALSE(r.camera->active_self());
 }
 
 TEST_F(GameplayTest, SkipEndsTheCutsceneCamera) {
@@ -485,19 +495,23 @@ TEST_F(GameplayTest, SkipEndsTheCutsceneCamera) {
     Stage s;
     auto* model = s.add_level<LevelModel_HandlerRoad>(
         LevelMode::road, {.cutscene = true, .cutscene_duration = 8.0f});
-    auto& rig = s.w.create_object("Cutscene", &model->object());
-    auto* cam = sw::add_registered<sw::game::CutsceneCamera>(rig);
-    auto& camera = s.w.create_object("CutsceneCam", &rig);
-    camera.set_active(false);
-    cam->levelObject = &model->object();
-    cam->cameraObject = &camera;
-    cam->startPoint = &rig;
-    cam->endPoint = &rig;
+    CutsceneRig r(s, *model);
     s.until(4.0);
-    EXPECT_TRUE(camera.active_self());
+    EXPECT_TRUE(r.camera->active_self());
     model->skipCutSceneHandler();
     s.frames(2);
-    EXPECT_FALSE(camera.active_self());
+    EXPECT_FALSE(r.camera->active_self());
+}
+
+TEST_F(GameplayTest, LevelWithoutCutsceneNeverShowsItsCutsceneCamera) {
+    ModeSelection::select_mode(GameMode::road);
+    Stage s;
+    auto* model = s.add_level<LevelModel_HandlerRoad>(LevelMode::road);
+    CutsceneRig r(s, *model);
+    for (double t = 0.5; t < 8.0; t += 0.5) {
+        s.until(t);
+        EXPECT_FALSE(r.camera->active_self()) << t;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/data/registry.hpp"
+#include "platform/render/scene_render.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/ui.hpp"
@@ -27,7 +28,7 @@ using sw::game::ModeSelection;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-struct LevelSpec {
+struct LevelSetup {
     std::string objective = "Do the job.";
     bool cutscene = false;
     float cutscene_duration = 0.0f;
@@ -61,7 +62,7 @@ struct Stage {
     sw::SceneObject* time_bar = nullptr;
     sw::Text* timer_text = nullptr;
     std::vector<sw::SceneObject*> buttons;
-    std::vector<sw::SceneObject*> skies;
+    std::vector<sw::SkyMaterial*> skies;
     sw::SceneObject* env = nullptr;
     sw::SceneObject* particles = nullptr;
     // Free mode, in the order FreeMode shows and hides them.
@@ -85,7 +86,8 @@ struct Stage {
         for (int i = 0; i < 3; ++i) buttons.push_back(&child(ui, "Button" + std::to_string(i)));
         auto& sky_root = w.create_object("Skies");
         for (int i = 0; i < sky_count; ++i)
-            skies.push_back(&child(sky_root, "Sky" + std::to_string(i), false));
+            skies.push_back(
+                sw::add_registered<sw::SkyMaterial>(child(sky_root, "Sky" + std::to_string(i))));
         env = &w.create_object("Env");
         env->set_active(false);
         particles = &w.create_object("CompleteParticles");
@@ -131,7 +133,7 @@ struct Stage {
     // A level object (inactive, as scene data leaves it) with its model and
     // a countdown on a child.
     template <class Model>
-    Model* add_level(LevelMode mode, const LevelSpec& spec = {}) {
+    Model* add_level(LevelMode mode, const LevelSetup& setup = {}) {
         auto& list = level_list(mode);
         auto& level = w.create_object("Level" + std::to_string(list.size()));
         level.set_active(false);
@@ -139,11 +141,11 @@ struct Stage {
         auto& timer_obj = w.create_object("Timer", &level);
         timer_obj.set_active(false);
         model->timerScript = sw::add_registered<sw::game::TimerScript>(timer_obj);
-        model->primaryObjective = spec.objective;
-        model->containsCutScene = spec.cutscene;
-        model->cutSceneDuration = spec.cutscene_duration;
-        model->isTimeOn = spec.timed;
-        model->timeAloted = spec.time;
+        model->primaryObjective = setup.objective;
+        model->containsCutScene = setup.cutscene;
+        model->cutSceneDuration = setup.cutscene_duration;
+        model->isTimeOn = setup.timed;
+        model->timeAloted = setup.time;
         list.emplace_back(&level);
         return model;
     }

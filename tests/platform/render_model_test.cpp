@@ -311,9 +311,7 @@ TEST_F(RenderModel, FirstEnabledLightAndEnvironmentAreUsed) {
 
 class Meshes : public ::testing::TestWithParam<sw::MeshShape> {};
 
-TEST_P(Meshes, AreClosedAroundTheOriginWoundOutwardWithUnitNormals) {
-    sw::MeshShape shape = GetParam();
-    sw::MeshData m = sw::make_mesh(shape);
+void check_mesh(sw::MeshShape shape, const sw::MeshData& m) {
     ASSERT_FALSE(m.indices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
     float half_height = shape == sw::MeshShape::capsule ? 1.0f : 0.5f;
@@ -324,10 +322,12 @@ TEST_P(Meshes, AreClosedAroundTheOriginWoundOutwardWithUnitNormals) {
         lo = glm::min(lo, v.position);
         hi = glm::max(hi, v.position);
     }
-    EXPECT_NEAR(hi.x, 0.5f, 1e-4f);
-    EXPECT_NEAR(lo.x, -0.5f, 1e-4f);
-    EXPECT_NEAR(hi.z, 0.5f, 1e-4f);
-    EXPECT_NEAR(lo.z, -0.5f, 1e-4f);
+    // Across: half a unit, or a little less where a coarse polygon stands
+    // for a circle.
+    for (float extent : {hi.x, -lo.x, hi.z, -lo.z}) {
+        EXPECT_LE(extent, 0.5f + 1e-4f);
+        EXPECT_GT(extent, 0.43f);
+    }
     EXPECT_NEAR(hi.y, shape == sw::MeshShape::plane ? 0.0f : half_height, 1e-4f);
     EXPECT_NEAR(lo.y, shape == sw::MeshShape::plane ? 0.0f : -half_height, 1e-4f);
 
@@ -345,6 +345,26 @@ TEST_P(Meshes, AreClosedAroundTheOriginWoundOutwardWithUnitNormals) {
             EXPECT_GT(glm::dot(n, centre - inside), 0) << "triangle " << i / 3;
         }
         EXPECT_GT(glm::dot(n, a.normal + b.normal + c.normal), 0) << "triangle " << i / 3;
+    }
+}
+
+TEST_P(Meshes, AreClosedAroundTheOriginWoundOutwardWithUnitNormals) {
+    sw::MeshShape shape = GetParam();
+    std::size_t previous_triangles = 0;
+    for (int detail = 0; detail < sw::kMeshDetails; ++detail) {
+        SCOPED_TRACE("detail " + std::to_string(detail));
+        sw::MeshData m = sw::make_mesh(shape, detail);
+        check_mesh(shape, m);
+        std::size_t triangles = m.indices.size() / 3;
+        // Coarser levels are cheaper; flat shapes have one level.
+        if (detail > 0) {
+            if (sw::has_detail_levels(shape)) {
+                EXPECT_LT(triangles, previous_triangles);
+            } else {
+                EXPECT_EQ(triangles, previous_triangles);
+            }
+        }
+        previous_triangles = triangles;
     }
 }
 

@@ -313,6 +313,37 @@ TEST_F(UiTextAtlas, FitShrinksThenCutsOverlongLines) {
     }
 }
 
+TEST(UiTextFonts, MissingFontsAreReportedAndFallBack) {
+    sw::log::set_quiet(true);
+    const auto dir = std::filesystem::temp_directory_path() / "sw-ui-fonts-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto from = sw::log::line_count();
+    auto logged = [&](const std::string& part) {
+        for (auto& line : sw::log::lines_since(from))
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+
+    sw::TextAtlas none;
+    EXPECT_FALSE(none.load_fonts({dir.string()}));
+    EXPECT_TRUE(logged("DejaVuSans.ttf and DejaVuSans-Bold.ttf not found (looked in " +
+                       dir.string() + "); text is not drawn"));
+    EXPECT_FALSE(none.find_or_add(sw::FontFace::regular, 20, "Play"));
+    EXPECT_EQ(none.fit(sw::FontFace::regular, 20, "Play", 100).lines.size(), 1u);
+
+    sw::TextAtlas system;
+    if (!system.load_fonts()) GTEST_SKIP() << "DejaVu fonts are not installed";
+    std::filesystem::copy_file(system.font_path(sw::FontFace::regular), dir / "DejaVuSans.ttf");
+    sw::TextAtlas regular_only;
+    from = sw::log::line_count();
+    ASSERT_TRUE(regular_only.load_fonts({dir.string()}));
+    EXPECT_TRUE(logged("DejaVuSans-Bold.ttf not found; using"));
+    EXPECT_EQ(regular_only.font_path(sw::FontFace::bold), (dir / "DejaVuSans.ttf").string());
+    EXPECT_TRUE(regular_only.find_or_add(sw::FontFace::bold, 20, "Play"));
+    std::filesystem::remove_all(dir);
+}
+
 // ---- drawing (GL) ---------------------------------------------------------------------
 
 constexpr int kWidth = 480, kHeight = 320;  // of the pixel tests

@@ -1,5 +1,6 @@
 #include "platform/backend/meshes.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -9,11 +10,13 @@ namespace sw {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 24;  // around round shapes
-constexpr int kStacks = 16;    // pole to pole on spheres
+// Segments around round shapes and stacks from pole to pole, by detail level.
+constexpr int kSegments[kMeshDetails] = {24, 12, 6};
+constexpr int kStacks[kMeshDetails] = {16, 8, 4};
 
 struct Builder {
     MeshData mesh;
+    int segments = kSegments[0];
 
     std::uint16_t vertex(glm::vec3 p, glm::vec3 n) {
         mesh.vertices.push_back({p, n});
@@ -43,8 +46,8 @@ struct Builder {
     void disc(float y, float facing) {
         glm::vec3 n{0, facing, 0};
         auto centre = vertex({0, y, 0}, n);
-        for (int i = 0; i <= kSegments; ++i) {
-            float a = 2 * kPi * static_cast<float>(i) / kSegments;
+        for (int i = 0; i <= segments; ++i) {
+            float a = 2 * kPi * static_cast<float>(i) / segments;
             glm::vec2 c{std::cos(a), std::sin(a)};
             auto v = vertex({0.5f * c.x, y, 0.5f * c.y}, n);
             if (i > 0) triangle(centre, static_cast<std::uint16_t>(v - 1), v, n);
@@ -61,14 +64,14 @@ struct Builder {
         for (std::size_t r = 0; r < rings.size(); ++r) {
             const Ring& ring = rings[r];
             auto start = static_cast<std::uint16_t>(mesh.vertices.size());
-            for (int i = 0; i <= kSegments; ++i) {
-                float a = 2 * kPi * static_cast<float>(i) / kSegments;
+            for (int i = 0; i <= segments; ++i) {
+                float a = 2 * kPi * static_cast<float>(i) / segments;
                 glm::vec2 c{std::cos(a), std::sin(a)};
                 glm::vec3 n{ring.normal_xz * c.x, ring.normal_y, ring.normal_xz * c.y};
                 vertex({ring.radius * c.x, ring.y, ring.radius * c.y}, n);
             }
             if (r > 0) {
-                for (int i = 0; i < kSegments; ++i) {
+                for (int i = 0; i < segments; ++i) {
                     auto a = static_cast<std::uint16_t>(previous + i);
                     auto b = static_cast<std::uint16_t>(start + i);
                     const auto& v = mesh.vertices;
@@ -110,16 +113,18 @@ MeshData plane() {
     return b.mesh;
 }
 
-MeshData cylinder() {
+MeshData cylinder(int detail) {
     Builder b;
+    b.segments = kSegments[detail];
     b.lathe({{0.5f, 0.5f, 0, 1}, {-0.5f, 0.5f, 0, 1}});
     b.disc(0.5f, 1);
     b.disc(-0.5f, -1);
     return b.mesh;
 }
 
-MeshData cone() {
+MeshData cone(int detail) {
     Builder b;
+    b.segments = kSegments[detail];
     // The slant's normal: out and up by the ratio of radius to height.
     glm::vec2 n = glm::normalize(glm::vec2(1.0f, 0.5f));
     b.lathe({{0.5f, 0, n.y, n.x}, {-0.5f, 0.5f, n.y, n.x}});
@@ -129,22 +134,24 @@ MeshData cone() {
 
 // A sphere of radius 0.5; capsule: the halves pulled 0.5 up and down, with
 // the equator doubled so the band between is the cylinder.
-MeshData round(bool capsule) {
+MeshData round(bool capsule, int detail) {
     Builder b;
+    b.segments = kSegments[detail];
+    const int stacks = kStacks[detail];
     std::vector<Builder::Ring> rings;
-    for (int i = 0; i <= kStacks; ++i) {
-        float lat = kPi * (0.5f - static_cast<float>(i) / kStacks);
+    for (int i = 0; i <= stacks; ++i) {
+        float lat = kPi * (0.5f - static_cast<float>(i) / stacks);
         float sy = std::sin(lat), cx = std::cos(lat);
         if (!capsule) {
             rings.push_back({0.5f * sy, 0.5f * cx, sy, cx});
             continue;
         }
-        if (i * 2 == kStacks) {
+        if (i * 2 == stacks) {
             rings.push_back({0.5f, 0.5f, 0, 1});
             rings.push_back({-0.5f, 0.5f, 0, 1});
             continue;
         }
-        float offset = i * 2 < kStacks ? 0.5f : -0.5f;
+        float offset = i * 2 < stacks ? 0.5f : -0.5f;
         rings.push_back({offset + 0.5f * sy, 0.5f * cx, sy, cx});
     }
     b.lathe(rings);
@@ -170,20 +177,26 @@ MeshData wedge() {
 
 }  // namespace
 
-MeshData make_mesh(MeshShape shape) {
+bool has_detail_levels(MeshShape shape) {
+    return shape == MeshShape::cylinder || shape == MeshShape::sphere || shape == MeshShape::cone ||
+           shape == MeshShape::capsule;
+}
+
+MeshData make_mesh(MeshShape shape, int detail) {
+    detail = std::clamp(detail, 0, kMeshDetails - 1);
     switch (shape) {
         case MeshShape::box:
             return box();
         case MeshShape::cylinder:
-            return cylinder();
+            return cylinder(detail);
         case MeshShape::sphere:
-            return round(false);
+            return round(false, detail);
         case MeshShape::plane:
             return plane();
         case MeshShape::cone:
-            return cone();
+            return cone(detail);
         case MeshShape::capsule:
-            return round(true);
+            return round(true, detail);
         case MeshShape::wedge:
             return wedge();
     }

@@ -27,6 +27,11 @@ struct MeshData {
     std::vector<std::uint16_t> indices;  // triangles
 };
 
-MeshData make_mesh(MeshShape shape);
+// Round shapes come in detail levels, 0 the finest: the renderer draws
+// far and small ones coarser, since their vertices cost the most on a
+// software renderer. Flat shapes are the same at every level.
+inline constexpr int kMeshDetails = 3;
+bool has_detail_levels(MeshShape shape);
+MeshData make_mesh(MeshShape shape, int detail = 0);
 
 }  // namespace sw

@@ -8,7 +8,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/backend/gl_util.hpp"
-#include "platform/backend/meshes.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/render/effects.hpp"
@@ -35,8 +34,10 @@ layout(location = 8) in vec4 i_params;  // x: texture repeats per world unit
 uniform mat4 u_view_projection;
 out vec3 v_world;
 out vec3 v_normal;
+#ifdef TEXTURED
 out vec3 v_texture_position;
 out vec3 v_object_normal;
+#endif
 out vec4 v_color;
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
@@ -46,10 +47,12 @@ void main() {
     // Inverse transpose of rotation * scale without inverting a matrix:
     // divide by the squared scale of each axis.
     v_normal = mat3(model) * (a_normal / max(scale2, vec3(1e-8)));
+#ifdef TEXTURED
     // Textures follow the object's axes in world units, so a long road and
     // a short one show the same grain.
     v_texture_position = a_position * sqrt(scale2) * i_params.x;
     v_object_normal = a_normal;
+#endif
     v_world = world.xyz;
     v_color = i_color;
     gl_Position = u_view_projection * world;
@@ -59,10 +62,12 @@ void main() {
 const char* const kMeshFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
+#ifdef TEXTURED
 in vec3 v_texture_position;
 in vec3 v_object_normal;
-in vec4 v_color;
 uniform sampler2D u_texture;
+#endif
+in vec4 v_color;
 uniform vec3 u_eye;
 uniform vec3 u_to_light;
 uniform vec3 u_light;
@@ -76,12 +81,18 @@ void main() {
     vec3 n = normalize(v_normal);
     float diffuse = max(dot(n, u_to_light), 0.0);
     vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+    vec3 albedo = v_color.rgb;
+#ifdef TEXTURED
     // Project along the object axis the surface faces most.
     vec3 a = abs(v_object_normal);
     vec2 uv = a.y >= a.x && a.y >= a.z ? v_texture_position.xz
             : a.x >= a.z ? v_texture_position.zy : v_texture_position.xy;
-    vec3 albedo = v_color.rgb * texture(u_texture, uv).rgb;
+    albedo *= texture(u_texture, uv).rgb;
+#endif
     vec3 lit = albedo * (ambient + u_light * (diffuse + u_light_ambient));
+    // A soft shoulder instead of clipping bright sunlit faces to white.
+    vec3 over = max(lit - 0.8, 0.0);
+    lit = min(lit, 0.8) + over / (1.0 + over * 5.0);
     float fog = u_fog.z * clamp((distance(v_world, u_eye) - u_fog.x) * u_fog.y, 0.0, 1.0);
     frag = vec4(mix(lit, u_fog_color, fog), v_color.a);
 }
@@ -209,7 +220,7 @@ Rgb texel(MeshTexture kind, int x, int y) {
         case MeshTexture::grass: {
             float n = 0.5f * value_noise(x, y, 8, 4) + 0.3f * value_noise(x, y, 32, 5) +
                       0.2f * random01(x, y, 6);
-            return {0.28f + 0.12f * n, 0.50f + 0.18f * n, 0.18f + 0.06f * n};
+            return {0.30f + 0.10f * n, 0.44f + 0.14f * n, 0.20f + 0.05f * n};
         }
         case MeshTexture::concrete: {
             float n = 0.5f * value_noise(x, y, 4, 7) + 0.3f * value_noise(x, y, 16, 8) +
@@ -237,9 +248,28 @@ GLuint make_texture(MeshTexture kind) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Mipmaps by halving here: glGenerateMipmap costs a shader build on a
+    // software renderer, a tenth of a second of start-up.
+    for (int level = 0;; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        if (size == 1) break;
+        int half = size / 2;
+        std::vector<std::uint8_t> next(static_cast<std::size_t>(half) * half * 4);
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int xx, int yy) {
+                        return pixels[(static_cast<std::size_t>(yy) * size + xx) * 4 + c];
+                    };
+                    int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                              at(2 * x + 1, 2 * y + 1);
+                    next[(static_cast<std::size_t>(y) * half + x) * 4 + c] =
+                        static_cast<std::uint8_t>((sum + 2) / 4);
+                }
+        pixels.swap(next);
+        size = half;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -262,54 +292,63 @@ void upload(GLenum target, std::size_t& capacity, const void* data, std::size_t 
 }  // namespace
 
 Renderer3D::~Renderer3D() {
-    for (Mesh& m : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vertices);
-        glDeleteBuffers(1, &m.indices);
-    }
+    for (auto& levels : meshes_)
+        for (Mesh& m : levels) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vertices);
+            glDeleteBuffers(1, &m.indices);
+        }
     glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     glDeleteBuffers(1, &instance_buffer_);
     glDeleteBuffers(1, &effect_buffer_);
     glDeleteVertexArrays(1, &effect_vao_);
     glDeleteVertexArrays(1, &sky_vao_);
-    glDeleteProgram(mesh_program_);
+    for (GLuint p : mesh_programs_) glDeleteProgram(p);
     glDeleteProgram(sky_program_);
     glDeleteProgram(effect_program_);
 }
 
 bool Renderer3D::init() {
-    mesh_program_ = gl::make_program("mesh", kMeshVertex, kMeshFragment);
+    // Untextured meshes (most of them) skip the texture's varyings and fetch.
+    mesh_programs_[0] = gl::make_program("mesh", kMeshVertex, kMeshFragment);
+    const std::string textured = "#define TEXTURED 1\n";
+    mesh_programs_[1] =
+        gl::make_program("textured mesh", textured + kMeshVertex, textured + kMeshFragment);
     sky_program_ = gl::make_program("sky", kSkyVertex, kSkyFragment);
     effect_program_ = gl::make_program("effects", kEffectVertex, kEffectFragment);
-    if (!mesh_program_ || !sky_program_ || !effect_program_) return false;
+    if (!mesh_programs_[0] || !mesh_programs_[1] || !sky_program_ || !effect_program_) return false;
 
     glGenBuffers(1, &instance_buffer_);
     for (std::size_t s = 0; s < kMeshShapes; ++s) {
-        MeshData data = make_mesh(static_cast<MeshShape>(s));
-        Mesh& m = meshes_[s];
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vertices);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        glGenBuffers(1, &m.indices);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        m.index_count = static_cast<GLsizei>(data.indices.size());
-        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
-        for (GLuint a = 3; a <= 8; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
+        for (int detail = 0; detail < kMeshDetails; ++detail) {
+            auto shape = static_cast<MeshShape>(s);
+            if (detail > 0 && !has_detail_levels(shape)) break;
+            MeshData data = make_mesh(shape, detail);
+            Mesh& m = meshes_[s][static_cast<std::size_t>(detail)];
+            glGenVertexArrays(1, &m.vao);
+            glBindVertexArray(m.vao);
+            glGenBuffers(1, &m.vertices);
+            glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                         data.vertices.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+            glGenBuffers(1, &m.indices);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
+                         data.indices.data(), GL_STATIC_DRAW);
+            m.index_count = static_cast<GLsizei>(data.indices.size());
+            glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+            for (GLuint a = 3; a <= 8; ++a) {
+                glEnableVertexAttribArray(a);
+                glVertexAttribDivisor(a, 1);
+            }
         }
     }
     glBindVertexArray(0);
@@ -343,6 +382,7 @@ bool Renderer3D::init() {
 void Renderer3D::render(const World& world, int width, int height) {
     draw_calls_ = 0;
     triangles_ = 0;
+    instances_ = 0;
     if (!ready_ || width <= 0 || height <= 0) {
         glViewport(0, 0, std::max(width, 1), std::max(height, 1));
         glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
@@ -352,26 +392,6 @@ void Renderer3D::render(const World& world, int width, int height) {
     world_ = &world;
     collect_render_list(world, list_);
 
-    // Every instance of the frame in one upload; cameras draw from it.
-    instance_data_.clear();
-    instance_data_.reserve(list_.instance_count * kInstanceFloats);
-    batch_offsets_.assign(list_.batches.size(), 0);
-    std::size_t count = 0;
-    for (std::size_t b = 0; b < list_.batches.size(); ++b) {
-        batch_offsets_[b] = count;
-        for (const MeshInstance& inst : list_.batches[b].instances) {
-            const float* m = glm::value_ptr(inst.model);
-            instance_data_.insert(instance_data_.end(), m, m + 16);
-            instance_data_.insert(instance_data_.end(),
-                                  {inst.color.r, inst.color.g, inst.color.b, inst.color.a,
-                                   inst.texture_scale, 0.0f, 0.0f, 0.0f});
-            ++count;
-        }
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
-    upload(GL_ARRAY_BUFFER, instance_capacity_, instance_data_.data(),
-           instance_data_.size() * sizeof(float));
-
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (list_.cameras.empty()) {
@@ -379,7 +399,7 @@ void Renderer3D::render(const World& world, int width, int height) {
         glViewport(0, 0, width, height);
         glm::mat4 projection = glm::perspectiveLH_NO(
             glm::radians(60.0f), static_cast<float>(width) / height, 0.3f, 1000.0f);
-        draw_sky(glm::mat4(1.0f), projection);
+        draw_sky(glm::mat4(1.0f), projection, false);
     }
     for (const Camera* camera : list_.cameras) draw_camera(*camera, width, height);
 
@@ -415,9 +435,8 @@ void Renderer3D::draw_camera(const Camera& camera, int width, int height) {
 
     glDepthMask(GL_TRUE);
     switch (camera.clear) {
-        case CameraClear::sky:
+        case CameraClear::sky:  // drawn after the opaque meshes
             glClear(GL_DEPTH_BUFFER_BIT);
-            draw_sky(view, projection);
             break;
         case CameraClear::color: {
             const Color& c = camera.clear_color;
@@ -433,28 +452,41 @@ void Renderer3D::draw_camera(const Camera& camera, int width, int height) {
     }
 
     glm::mat4 view_projection = projection * view;
+    float pixel_size = 2.0f / (projection[1][1] * static_cast<float>(h));
+    prepare_instances(view_projection, eye, pixel_size);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     draw_meshes(view_projection, eye, false);
+    if (camera.clear == CameraClear::sky) {
+        draw_sky(view, projection, true);
+        glEnable(GL_CULL_FACE);
+    }
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     draw_meshes(view_projection, eye, true);
     glDisable(GL_CULL_FACE);
-    build_effects(*world_, view);
+    build_effects(*world_, view, pixel_size);
     draw_effects(view_projection, eye);
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
 }
 
-void Renderer3D::draw_sky(const glm::mat4& view, const glm::mat4& projection) {
+void Renderer3D::draw_sky(const glm::mat4& view, const glm::mat4& projection, bool behind) {
     const SkyMaterial& sky = active_sky(*world_);
     glm::mat4 rotation_only = glm::mat4(glm::mat3(view));
-    glDisable(GL_DEPTH_TEST);
+    // Behind the meshes: at the far plane, only where nothing was drawn, so
+    // hidden sky pixels cost nothing.
+    if (behind) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -471,6 +503,7 @@ void Renderer3D::draw_sky(const glm::mat4& view, const glm::mat4& projection) {
     ++draw_calls_;
     triangles_ += 1;
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void Renderer3D::set_fog_uniforms(GLuint program, const glm::vec3& eye) {
@@ -489,11 +522,6 @@ void Renderer3D::set_fog_uniforms(GLuint program, const glm::vec3& eye) {
 
 void Renderer3D::draw_meshes(const glm::mat4& view_projection, const glm::vec3& eye,
                              bool transparent) {
-    glUseProgram(mesh_program_);
-    glUniformMatrix4fv(glGetUniformLocation(mesh_program_, "u_view_projection"), 1, GL_FALSE,
-                       glm::value_ptr(view_projection));
-    set_fog_uniforms(mesh_program_, eye);
-
     // Without a light: a plain sun from above, a little from the front left.
     glm::vec3 direction = glm::normalize(glm::vec3(0.35f, -1.0f, 0.5f));
     glm::vec3 light{1.0f};
@@ -508,38 +536,118 @@ void Renderer3D::draw_meshes(const glm::mat4& view_projection, const glm::vec3& 
         ambient_sky = rgb(env->ambient);
         ambient_ground = rgb(env->ambient_ground);
     }
-    glUniform3fv(glGetUniformLocation(mesh_program_, "u_to_light"), 1, glm::value_ptr(-direction));
-    glUniform3fv(glGetUniformLocation(mesh_program_, "u_light"), 1, glm::value_ptr(light));
-    glUniform1f(glGetUniformLocation(mesh_program_, "u_light_ambient"), light_ambient);
-    glUniform3fv(glGetUniformLocation(mesh_program_, "u_ambient_sky"), 1,
-                 glm::value_ptr(ambient_sky));
-    glUniform3fv(glGetUniformLocation(mesh_program_, "u_ambient_ground"), 1,
-                 glm::value_ptr(ambient_ground));
-    glUniform1i(glGetUniformLocation(mesh_program_, "u_texture"), 0);
+    for (GLuint program : mesh_programs_) {
+        glUseProgram(program);
+        glUniformMatrix4fv(glGetUniformLocation(program, "u_view_projection"), 1, GL_FALSE,
+                           glm::value_ptr(view_projection));
+        set_fog_uniforms(program, eye);
+        glUniform3fv(glGetUniformLocation(program, "u_to_light"), 1, glm::value_ptr(-direction));
+        glUniform3fv(glGetUniformLocation(program, "u_light"), 1, glm::value_ptr(light));
+        glUniform1f(glGetUniformLocation(program, "u_light_ambient"), light_ambient);
+        glUniform3fv(glGetUniformLocation(program, "u_ambient_sky"), 1,
+                     glm::value_ptr(ambient_sky));
+        glUniform3fv(glGetUniformLocation(program, "u_ambient_ground"), 1,
+                     glm::value_ptr(ambient_ground));
+    }
+    glUniform1i(glGetUniformLocation(mesh_programs_[1], "u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
 
-    for (std::size_t b = 0; b < list_.batches.size(); ++b) {
-        const MeshBatch& batch = list_.batches[b];
-        if (batch.instances.empty() || batch.transparent != transparent) continue;
-        const Mesh& mesh = meshes_[static_cast<std::size_t>(batch.shape)];
-        glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
-        std::size_t base = batch_offsets_[b] * kInstanceStride;
-        for (GLuint a = 0; a < 6; ++a)
-            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
-        glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(batch.texture)]);
-        // Engine space is left-handed: outward-wound triangles show clockwise,
-        // and a mirroring scale turns them round again.
-        glFrontFace(batch.mirrored ? GL_CCW : GL_CW);
-        auto n = static_cast<GLsizei>(batch.instances.size());
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr, n);
-        ++draw_calls_;
-        triangles_ += static_cast<long long>(mesh.index_count / 3) * n;
-    }
+    GLuint current = 0;
+    // Planes (grounds, roads) after everything else, so the depth test
+    // rejects the ground hidden under objects before it is shaded.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const DrawGroup& g : groups_) {
+            const MeshBatch& batch = list_.batches[g.batch];
+            if (batch.transparent != transparent ||
+                (batch.shape == MeshShape::plane) != (pass == 1))
+                continue;
+            bool textured = batch.texture != MeshTexture::none;
+            if (mesh_programs_[textured] != current) {
+                current = mesh_programs_[textured];
+                glUseProgram(current);
+            }
+            const Mesh& mesh =
+                meshes_[static_cast<std::size_t>(batch.shape)][static_cast<std::size_t>(g.detail)];
+            glBindVertexArray(mesh.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+            std::size_t base = g.first * kInstanceStride;
+            for (GLuint a = 0; a < 6; ++a)
+                glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                      reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+            if (textured)
+                glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(batch.texture)]);
+            // Engine space is left-handed: outward-wound triangles show clockwise,
+            // and a mirroring scale turns them round again.
+            glFrontFace(batch.mirrored ? GL_CCW : GL_CW);
+            auto n = static_cast<GLsizei>(g.count);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr, n);
+            ++draw_calls_;
+            triangles_ += static_cast<long long>(mesh.index_count / 3) * n;
+            instances_ += n;
+        }
 }
 
-void Renderer3D::build_effects(const World& world, const glm::mat4& view) {
+void Renderer3D::prepare_instances(const glm::mat4& view_projection, const glm::vec3& eye,
+                                   float pixel_size) {
+    // The view's six planes (Gribb and Hartmann), normalized for distances.
+    std::array<glm::vec4, 6> planes;
+    glm::vec4 rows[4];
+    for (int i = 0; i < 4; ++i)
+        rows[i] = {view_projection[0][i], view_projection[1][i], view_projection[2][i],
+                   view_projection[3][i]};
+    for (int i = 0; i < 3; ++i) {
+        planes[i * 2] = rows[3] + rows[i];
+        planes[i * 2 + 1] = rows[3] - rows[i];
+    }
+    for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-20f);
+
+    instance_data_.clear();
+    groups_.clear();
+    std::size_t count = 0;
+    for (std::size_t b = 0; b < list_.batches.size(); ++b) {
+        const MeshBatch& batch = list_.batches[b];
+        if (batch.instances.empty()) continue;
+        bool detailed = has_detail_levels(batch.shape);
+        float tall = batch.shape == MeshShape::capsule ? 4.0f : 1.0f;  // 2 units high
+        for (auto& v : by_detail_) v.clear();
+        for (const MeshInstance& inst : batch.instances) {
+            const glm::mat4& m = inst.model;
+            glm::vec3 centre(m[3]);
+            float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) +
+                                            tall * glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
+                                            glm::dot(glm::vec3(m[2]), glm::vec3(m[2])));
+            bool outside = false;
+            for (const glm::vec4& p : planes)
+                outside |= glm::dot(glm::vec3(p), centre) + p.w < -radius;
+            if (outside) continue;
+            int detail = 0;
+            if (detailed) {
+                // Radius on screen in pixels picks the level.
+                float pixels = radius / (std::max(glm::distance(centre, eye), 1e-3f) * pixel_size);
+                detail = pixels > 48.0f ? 0 : pixels > 14.0f ? 1 : 2;
+            }
+            by_detail_[static_cast<std::size_t>(detail)].push_back(&inst);
+        }
+        for (int detail = 0; detail < kMeshDetails; ++detail) {
+            const auto& list = by_detail_[static_cast<std::size_t>(detail)];
+            if (list.empty()) continue;
+            groups_.push_back({b, detail, count, list.size()});
+            for (const MeshInstance* inst : list) {
+                const float* m = glm::value_ptr(inst->model);
+                instance_data_.insert(instance_data_.end(), m, m + 16);
+                instance_data_.insert(instance_data_.end(),
+                                      {inst->color.r, inst->color.g, inst->color.b, inst->color.a,
+                                       inst->texture_scale, 0.0f, 0.0f, 0.0f});
+            }
+            count += list.size();
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    upload(GL_ARRAY_BUFFER, instance_capacity_, instance_data_.data(),
+           instance_data_.size() * sizeof(float));
+}
+
+void Renderer3D::build_effects(const World& world, const glm::mat4& view, float pixel_size) {
     effect_vertices_.clear();
     glm::vec3 right{view[0][0], view[1][0], view[2][0]};
     glm::vec3 up{view[0][1], view[1][1], view[2][1]};
@@ -568,8 +676,12 @@ void Renderer3D::build_effects(const World& world, const glm::mat4& view) {
         glm::vec3 side = glm::cross(along, eye - (a + b) * 0.5f);
         float length = glm::length(side);
         side = length > 1e-6f ? side / length : right;
-        side *= width * 0.5f;
-        quad(a - side, a + side, b + side, b - side, 0.0f, line.color);
+        // Never thinner than a pixel and a bit, or a far cable breaks up.
+        auto half = [&](glm::vec3 p) {
+            return 0.5f * std::max(width, 1.25f * pixel_size * glm::length(p - eye));
+        };
+        quad(a - side * half(a), a + side * half(a), b + side * half(b), b - side * half(b), 0.0f,
+             line.color);
     });
     visit_particle_systems(world, [&](const ParticleSystem& system) {
         for (const ParticleSystem::Particle& p : system.particles()) {

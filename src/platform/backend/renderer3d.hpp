@@ -1,7 +1,8 @@
 #pragma once
 // Draws the 3D scene with OpenGL ES 3.0 (or desktop GL 3.3 core): for each
-// enabled camera in depth order its sky or clear colour, then every mesh, one
-// instanced draw per shape and texture, lit by the directional light with
+// enabled camera in depth order its sky or clear colour, then the meshes in
+// its view, one instanced draw per shape, texture and detail level (small and
+// far round shapes are drawn coarser), lit by the directional light with
 // ambient light and distance fog, then lines and particles as camera-facing
 // quads in one batch.
 //
@@ -15,6 +16,7 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/backend/meshes.hpp"
 #include "platform/render/scene_render.hpp"
 
 namespace sw {
@@ -37,6 +39,7 @@ class Renderer3D {
     // Of the last render().
     int draw_calls() const { return draw_calls_; }
     int triangles() const { return static_cast<int>(triangles_); }
+    int instances() const { return static_cast<int>(instances_); }  // meshes drawn
     const RenderList& last_list() const { return list_; }
 
   private:
@@ -51,31 +54,45 @@ class Renderer3D {
         float color[4];
     };
 
+    // Instances of one batch at one detail level, in this camera's upload.
+    struct DrawGroup {
+        std::size_t batch;
+        int detail;
+        std::size_t first, count;
+    };
+
     void draw_camera(const Camera& camera, int width, int height);
-    void draw_sky(const glm::mat4& view, const glm::mat4& projection);
+    // Culls to the view, picks detail levels and uploads what is left.
+    void prepare_instances(const glm::mat4& view_projection, const glm::vec3& eye,
+                           float pixel_size);
+    void draw_sky(const glm::mat4& view, const glm::mat4& projection, bool behind);
     void draw_meshes(const glm::mat4& view_projection, const glm::vec3& eye, bool transparent);
-    void build_effects(const World& world, const glm::mat4& view);
+    // pixel_size: world units one pixel covers at distance 1.
+    void build_effects(const World& world, const glm::mat4& view, float pixel_size);
     void draw_effects(const glm::mat4& view_projection, const glm::vec3& eye);
     void set_fog_uniforms(GLuint program, const glm::vec3& eye);
 
     bool ready_ = false;
-    GLuint mesh_program_ = 0, sky_program_ = 0, effect_program_ = 0;
+    GLuint mesh_programs_[2] = {0, 0};  // untextured, textured
+    GLuint sky_program_ = 0, effect_program_ = 0;
     GLuint sky_vao_ = 0;
     GLuint instance_buffer_ = 0;
     std::size_t instance_capacity_ = 0;  // bytes
     GLuint effect_vao_ = 0, effect_buffer_ = 0;
     std::size_t effect_capacity_ = 0;  // bytes
-    std::array<Mesh, kMeshShapes> meshes_{};
+    std::array<std::array<Mesh, kMeshDetails>, kMeshShapes> meshes_{};
     std::array<GLuint, kMeshTextures> textures_{};
 
     // This frame.
     RenderList list_;
     std::vector<float> instance_data_;
-    std::vector<std::size_t> batch_offsets_;  // first instance of each batch
+    std::vector<DrawGroup> groups_;
+    std::array<std::vector<const MeshInstance*>, kMeshDetails> by_detail_;
     std::vector<EffectVertex> effect_vertices_;
     const World* world_ = nullptr;
     int draw_calls_ = 0;
     long long triangles_ = 0;
+    long long instances_ = 0;
 };
 
 }  // namespace sw

@@ -105,6 +105,10 @@ TextAtlas::~TextAtlas() {
 }
 
 bool TextAtlas::load_fonts() {
+    return load_fonts(font_dirs());
+}
+
+bool TextAtlas::load_fonts(const std::vector<std::string>& dirs) {
     if (!ttf_started_) {
         if (TTF_Init() != 0) {
             log::error(std::string("ui: the font library does not start (") + TTF_GetError() +
@@ -113,7 +117,6 @@ bool TextAtlas::load_fonts() {
         }
         ttf_started_ = true;
     }
-    const auto dirs = font_dirs();
     for (int face = 0; face < 2; ++face) {
         if (files_[face]) continue;
         for (const auto& dir : dirs) {
@@ -128,8 +131,8 @@ bool TextAtlas::load_fonts() {
     if (!files_[0] && !files_[1]) {
         std::string where;
         for (const auto& d : dirs) where += (where.empty() ? "" : ", ") + d;
-        log::error(std::string("ui: font ") + kFontFiles[0] + " not found (looked in " + where +
-                   "); text is not drawn");
+        log::error(std::string("ui: fonts ") + kFontFiles[0] + " and " + kFontFiles[1] +
+                   " not found (looked in " + where + "); text is not drawn");
         return false;
     }
     for (int face = 0; face < 2; ++face) {
@@ -142,6 +145,12 @@ bool TextAtlas::load_fonts() {
 
 bool TextAtlas::has_fonts() const {
     return files_[0] || files_[1];
+}
+
+std::string TextAtlas::font_path(FontFace face) const {
+    const auto& own = files_[static_cast<int>(face)];
+    const auto& other = files_[1 - static_cast<int>(face)];
+    return own ? own->path : other ? other->path : std::string();
 }
 
 void* TextAtlas::font(FontFace face, int pixel_size) {

@@ -55,12 +55,16 @@ class TextAtlas {
     TextAtlas(const TextAtlas&) = delete;
     TextAtlas& operator=(const TextAtlas&) = delete;
 
-    // Reads DejaVuSans.ttf and DejaVuSans-Bold.ttf from the first folder that
-    // has them: SW_FONT_DIR, then the system's font folders. A missing bold
-    // face falls back to the regular one and the other way round. False, with
-    // a log line, when neither is found: text is then not drawn.
+    // Reads DejaVuSans.ttf and DejaVuSans-Bold.ttf, each from the first of
+    // the folders that has it: SW_FONT_DIR, then the system's font folders.
+    // A missing bold face falls back to the regular one and the other way
+    // round. False, with a log line, when neither is found: text is then not
+    // drawn.
     bool load_fonts();
+    bool load_fonts(const std::vector<std::string>& dirs);
     bool has_fonts() const;
+    // The file a face is read from; empty when there is none.
+    std::string font_path(FontFace face) const;
 
     // Splits text into lines at '\n' and fits each into max_width pixels:
     // all lines shrink together (down to 70% of the size) for the widest,

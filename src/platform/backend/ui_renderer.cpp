@@ -139,8 +139,8 @@ bool finite(const PixelRect& r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
 }
 
-// Corners of the square [-1, 1]^2 a ray from its centre at angle a (y down)
-// leaves through.
+// Where a ray from the centre of the square [-1, 1]^2 at angle a (y down)
+// leaves it.
 vec2 square_edge(float a) {
     vec2 d{std::cos(a), std::sin(a)};
     return d / std::max(std::abs(d.x), std::abs(d.y));

@@ -85,6 +85,15 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         return nullptr;
     }
     impl->video = true;
+    // With no display SDL settles for its invisible drivers; a player would
+    // see nothing, so only take them when asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        error = "no display (SDL found only its " + driver +
+                " video driver; set SDL_VIDEODRIVER=" + driver + " to draw there anyway)";
+        return nullptr;
+    }
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -219,6 +228,7 @@ void Window::draw() {
     impl_->renderer->render(*world_, width_, height_);
     last_draw_calls_ = impl_->renderer->draw_calls();
     last_triangles_ = impl_->renderer->triangles();
+    last_meshes_ = impl_->renderer->instances();
     if (impl_->ui) {
         impl_->ui->draw(*world_, width_, height_);
         last_draw_calls_ += impl_->ui->draw_calls();
@@ -247,7 +257,7 @@ void Window::frame(double fixed_dt) {
     if (fixed_dt > 0) dt = fixed_dt;
 
     handle_events();
-    last_draw_calls_ = last_triangles_ = 0;
+    last_draw_calls_ = last_triangles_ = last_meshes_ = 0;
     if (world_) world_->run_frame(dt);
 
     if (shot_after_ >= 0 && world_ && world_->time().real_time >= shot_after_) {
@@ -264,6 +274,7 @@ void Window::frame(double fixed_dt) {
     frame_ms_.push_back(std::chrono::duration<float, std::milli>(done - start).count());
     draw_call_sum_ += last_draw_calls_;
     triangle_sum_ += last_triangles_;
+    mesh_sum_ += last_meshes_;
     if (frame_ms_.size() == 1) {
         char line[64];
         std::snprintf(line, sizeof line, "window: first frame after %.0f ms", ms_since_start());
@@ -278,6 +289,10 @@ void Window::frame(double fixed_dt) {
             std::this_thread::sleep_until(next_deadline_);
         next_deadline_ += kFramePeriod;
     }
+}
+
+void Window::wait_for_gpu() {
+    glFinish();
 }
 
 bool Window::screenshot(const std::string& file, std::string& error) {
@@ -323,6 +338,7 @@ FrameStats Window::stats() const {
     s.p99_ms = percentile(frame_ms_, 0.99);
     s.draw_calls = static_cast<double>(draw_call_sum_) / s.frames;
     s.triangles = static_cast<double>(triangle_sum_) / s.frames;
+    s.meshes = static_cast<double>(mesh_sum_) / s.frames;
     return s;
 }
 

@@ -27,8 +27,9 @@ struct FrameStats {
     // (with vsync the swap includes waiting for the display), without the
     // sleep that paces frames when vsync is not there.
     double median_ms = 0, p99_ms = 0;
-    // Averages over every frame drawn (3D and UI together).
-    double draw_calls = 0, triangles = 0;
+    // Averages over every frame drawn: draw calls and triangles of the 3D
+    // scene and the UI together, meshes drawn (after culling to the view).
+    double draw_calls = 0, triangles = 0, meshes = 0;
 };
 
 class Window {
@@ -49,6 +50,9 @@ class Window {
     // when positive, drawing, and the swap. Paced to the display's refresh
     // (or ~60 frames a second without vsync) unless pacing is off.
     void frame(double fixed_dt = 0);
+    // Blocks until the GPU has finished everything drawn so far (benchmarks:
+    // without a display to show it, nothing else waits for the drawing).
+    void wait_for_gpu();
     void set_pacing(bool on);
 
     // The window was closed (or the program asked to quit).
@@ -87,8 +91,8 @@ class Window {
     std::chrono::steady_clock::time_point next_deadline_{};
     std::vector<float> frame_ms_;
     std::vector<float> recent_intervals_;  // to notice a vsync that does not wait
-    long long draw_call_sum_ = 0, triangle_sum_ = 0;
-    int last_draw_calls_ = 0, last_triangles_ = 0;
+    long long draw_call_sum_ = 0, triangle_sum_ = 0, mesh_sum_ = 0;
+    int last_draw_calls_ = 0, last_triangles_ = 0, last_meshes_ = 0;
     double shot_after_ = -1;
     std::string shot_file_;
 };

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs one window script with the real binary in a window, then checks the
+# pixels of its screenshots (the script's "#? " lines, see pixel_check.cpp).
+# Lines "#! OPTIONS" add command-line options; {here} is the script's folder.
+# Exits 77 (skipped) when there is no display to open a window on.
+set -u
+bin=$1 check=$2 script=$3 work=$4
+if [ "${SDL_VIDEODRIVER:-}" != offscreen ] && [ -z "${DISPLAY:-}" ]; then
+    echo "no display: run under xvfb-run, or with SDL_VIDEODRIVER=offscreen"
+    exit 77
+fi
+here=$(cd "$(dirname "$script")" && pwd)
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+extra=()
+while IFS= read -r line; do
+    for word in ${line#\#! }; do extra+=("${word//\{here\}/$here}"); done
+done < <(grep '^#! ' "$script")
+if ! "$bin" --data-dir "$work/data" --log "$work/log.txt" --script "$script" "${extra[@]}"; then
+    echo "$script failed; log in $work/log.txt"
+    exit 1
+fi
+if grep -q "no display: running headless" "$work/log.txt"; then
+    echo "$script: the window did not open; log in $work/log.txt"
+    exit 1
+fi
+exec "$check" "$work" "$script"
