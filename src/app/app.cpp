@@ -14,6 +14,7 @@
 
 #include "app/game_types.hpp"
 #include "app/script_runner.hpp"
+#include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
@@ -296,6 +297,8 @@ int run(const Options& o) {
             log::info("no display: running headless");
         }
     }
+    // Headless runs play no sound but must know how long each clip lasts.
+    if (!window) sdl_audio::register_generated_clips();
 
     World world;
     world.time().frame_dt = o.fixed_dt;

@@ -211,7 +211,7 @@ TEST_F(RenderModel, ActiveSkyFallsBackFromPickedToEnvironmentToDefault) {
     env->sky = noon;
     EXPECT_EQ(&sw::active_sky(w), noon);
 
-    sw::set_active_sky(dusk);
+    dusk->activate();  // what scene data's "Activate" calls
     EXPECT_EQ(&sw::active_sky(w), dusk);
     sw::set_active_sky(nullptr);
     EXPECT_EQ(&sw::active_sky(w), noon);

@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
         bool want_near = mode == "near" || mode == "some-near";
         bool every = mode == "near" || mode == "far";
         int matching = 0;
-        Rgb counter_example, closest;
-        int closest_distance = 1 << 30;
+        Rgb counter_example, closest, farthest;
+        int closest_distance = 1 << 30, farthest_distance = -1;
         for (int py = y; py < y + h; ++py)
             for (int px = x; px < x + w; ++px) {
                 const std::uint8_t* p = image.at(px, py);
@@ -111,11 +111,17 @@ int main(int argc, char** argv) {
                     closest_distance = d;
                     closest = got;
                 }
+                if (d > farthest_distance) {
+                    farthest_distance = d;
+                    farthest = got;
+                }
             }
         bool ok = every ? matching == w * h : matching > 0;
         if (!ok) {
             ++failures;
-            std::string got = every ? hex(counter_example) : "closest " + hex(closest);
+            std::string got = every       ? hex(counter_example)
+                              : want_near ? "at best " + hex(closest)
+                                          : "at most " + hex(farthest);
             std::fprintf(stderr, "%s%s %d,%d %dx%d: expected %s %s (tolerance %d), got %s\n",
                          where.c_str(), file.c_str(), x, y, w, h, mode.c_str(), color_text.c_str(),
                          tolerance, got.c_str());

@@ -281,15 +281,26 @@ glm::vec3 rgb(const Color& c) {
     return {c.r, c.g, c.b};
 }
 
-// Grows a buffer bound to `target` to hold `bytes`, or just orphans it, so
-// the driver need not wait for the frame that still reads the old data.
+// Writes into a buffer bound to `target`, growing it when needed. No
+// orphaning: on a software renderer a fresh store each frame is a fresh
+// heap allocation (and its page faults) each frame.
 void upload(GLenum target, std::size_t& capacity, const void* data, std::size_t bytes) {
-    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
-    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
     if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 }  // namespace
+
+Renderer3D::StreamBuffer& Renderer3D::stream(std::vector<StreamBuffer>& buffers) {
+    while (buffers.size() <= camera_index_) {
+        buffers.emplace_back();
+        glGenBuffers(1, &buffers.back().id);
+    }
+    return buffers[camera_index_];
+}
 
 Renderer3D::~Renderer3D() {
     for (auto& levels : meshes_)
@@ -299,8 +310,8 @@ Renderer3D::~Renderer3D() {
             glDeleteBuffers(1, &m.indices);
         }
     glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-    glDeleteBuffers(1, &instance_buffer_);
-    glDeleteBuffers(1, &effect_buffer_);
+    for (auto* buffers : {&instance_buffers_, &effect_buffers_})
+        for (StreamBuffer& b : *buffers) glDeleteBuffers(1, &b.id);
     glDeleteVertexArrays(1, &effect_vao_);
     glDeleteVertexArrays(1, &sky_vao_);
     for (GLuint p : mesh_programs_) glDeleteProgram(p);
@@ -318,7 +329,7 @@ bool Renderer3D::init() {
     effect_program_ = gl::make_program("effects", kEffectVertex, kEffectFragment);
     if (!mesh_programs_[0] || !mesh_programs_[1] || !sky_program_ || !effect_program_) return false;
 
-    glGenBuffers(1, &instance_buffer_);
+    GLuint instances = stream(instance_buffers_).id;
     for (std::size_t s = 0; s < kMeshShapes; ++s) {
         for (int detail = 0; detail < kMeshDetails; ++detail) {
             auto shape = static_cast<MeshShape>(s);
@@ -344,7 +355,7 @@ bool Renderer3D::init() {
                          static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
                          data.indices.data(), GL_STATIC_DRAW);
             m.index_count = static_cast<GLsizei>(data.indices.size());
-            glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+            glBindBuffer(GL_ARRAY_BUFFER, instances);
             for (GLuint a = 3; a <= 8; ++a) {
                 glEnableVertexAttribArray(a);
                 glVertexAttribDivisor(a, 1);
@@ -361,17 +372,7 @@ bool Renderer3D::init() {
 
     glGenVertexArrays(1, &effect_vao_);
     glBindVertexArray(effect_vao_);
-    glGenBuffers(1, &effect_buffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, effect_buffer_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
-                          reinterpret_cast<void*>(offsetof(EffectVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
-                          reinterpret_cast<void*>(offsetof(EffectVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
-                          reinterpret_cast<void*>(offsetof(EffectVertex, color)));
+    for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -401,7 +402,8 @@ void Renderer3D::render(const World& world, int width, int height) {
             glm::radians(60.0f), static_cast<float>(width) / height, 0.3f, 1000.0f);
         draw_sky(glm::mat4(1.0f), projection, false);
     }
-    for (const Camera* camera : list_.cameras) draw_camera(*camera, width, height);
+    for (camera_index_ = 0; camera_index_ < list_.cameras.size(); ++camera_index_)
+        draw_camera(*list_.cameras[camera_index_], width, height);
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -569,7 +571,7 @@ void Renderer3D::draw_meshes(const glm::mat4& view_projection, const glm::vec3& 
             const Mesh& mesh =
                 meshes_[static_cast<std::size_t>(batch.shape)][static_cast<std::size_t>(g.detail)];
             glBindVertexArray(mesh.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+            glBindBuffer(GL_ARRAY_BUFFER, instance_buffers_[camera_index_].id);
             std::size_t base = g.first * kInstanceStride;
             for (GLuint a = 0; a < 6; ++a)
                 glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
@@ -642,8 +644,9 @@ void Renderer3D::prepare_instances(const glm::mat4& view_projection, const glm::
             count += list.size();
         }
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
-    upload(GL_ARRAY_BUFFER, instance_capacity_, instance_data_.data(),
+    StreamBuffer& buffer = stream(instance_buffers_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
+    upload(GL_ARRAY_BUFFER, buffer.capacity, instance_data_.data(),
            instance_data_.size() * sizeof(float));
 }
 
@@ -701,9 +704,16 @@ void Renderer3D::draw_effects(const glm::mat4& view_projection, const glm::vec3&
                        glm::value_ptr(view_projection));
     set_fog_uniforms(effect_program_, eye);
     glBindVertexArray(effect_vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, effect_buffer_);
-    upload(GL_ARRAY_BUFFER, effect_capacity_, effect_vertices_.data(),
+    StreamBuffer& buffer = stream(effect_buffers_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
+    upload(GL_ARRAY_BUFFER, buffer.capacity, effect_vertices_.data(),
            effect_vertices_.size() * sizeof(EffectVertex));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
+                          reinterpret_cast<void*>(offsetof(EffectVertex, position)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
+                          reinterpret_cast<void*>(offsetof(EffectVertex, uv)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
+                          reinterpret_cast<void*>(offsetof(EffectVertex, color)));
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(effect_vertices_.size()));
     ++draw_calls_;
     triangles_ += static_cast<long long>(effect_vertices_.size() / 3);

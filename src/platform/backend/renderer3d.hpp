@@ -61,6 +61,14 @@ class Renderer3D {
         std::size_t first, count;
     };
 
+    // A buffer rewritten every frame; one per camera, so a camera's upload
+    // never waits for the draws of the camera before it.
+    struct StreamBuffer {
+        GLuint id = 0;
+        std::size_t capacity = 0;  // bytes
+    };
+    StreamBuffer& stream(std::vector<StreamBuffer>& buffers);
+
     void draw_camera(const Camera& camera, int width, int height);
     // Culls to the view, picks detail levels and uploads what is left.
     void prepare_instances(const glm::mat4& view_projection, const glm::vec3& eye,
@@ -76,10 +84,9 @@ class Renderer3D {
     GLuint mesh_programs_[2] = {0, 0};  // untextured, textured
     GLuint sky_program_ = 0, effect_program_ = 0;
     GLuint sky_vao_ = 0;
-    GLuint instance_buffer_ = 0;
-    std::size_t instance_capacity_ = 0;  // bytes
-    GLuint effect_vao_ = 0, effect_buffer_ = 0;
-    std::size_t effect_capacity_ = 0;  // bytes
+    std::vector<StreamBuffer> instance_buffers_, effect_buffers_;
+    std::size_t camera_index_ = 0;  // of the camera being drawn
+    GLuint effect_vao_ = 0;
     std::array<std::array<Mesh, kMeshDetails>, kMeshShapes> meshes_{};
     std::array<GLuint, kMeshTextures> textures_{};
 

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +82,13 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string& error) {
+#if defined(__GLIBC__)
+    // A software GL driver mallocs and frees megabytes every frame; by
+    // default glibc hands that back to the kernel and faults it in again the
+    // next frame (a third of a frame under Xvfb). Keep it instead.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     auto impl = std::make_unique<Impl>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start video (") + SDL_GetError() + ")";
@@ -142,6 +152,9 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
 
     std::unique_ptr<Window> w(new Window(std::move(impl)));
     Impl& i = *w->impl_;
+    // Nothing presents an offscreen frame, so nothing would wait for its
+    // drawing either: wait here, so frame times say what drawing costs.
+    w->finish_frames_ = driver == "offscreen";
     w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     if (!w->vsync_) SDL_GL_SetSwapInterval(0);
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -269,6 +282,7 @@ void Window::frame(double fixed_dt) {
             log::error("screenshot " + why);
     }
     SDL_GL_SwapWindow(impl_->window);
+    if (finish_frames_) glFinish();
 
     auto done = Clock::now();
     frame_ms_.push_back(std::chrono::duration<float, std::milli>(done - start).count());

@@ -24,8 +24,9 @@ struct WindowSettings {
 struct FrameStats {
     long frames = 0;
     // Busy time of a frame: events, the world's frame, drawing and the swap
-    // (with vsync the swap includes waiting for the display), without the
-    // sleep that paces frames when vsync is not there.
+    // (with vsync the swap includes waiting for the display; offscreen, the
+    // wait for the drawing to finish), without the sleep that paces frames
+    // when vsync is not there.
     double median_ms = 0, p99_ms = 0;
     // Averages over every frame drawn: draw calls and triangles of the 3D
     // scene and the UI together, meshes drawn (after culling to the view).
@@ -86,6 +87,7 @@ class Window {
     bool close_requested_ = false;
     bool pacing_ = true;
     bool vsync_ = false;
+    bool finish_frames_ = false;
     std::string gl_version_;
     std::chrono::steady_clock::time_point last_frame_{};
     std::chrono::steady_clock::time_point next_deadline_{};

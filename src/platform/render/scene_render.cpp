@@ -172,10 +172,15 @@ void DirectionalLight::describe(TypeBuilder<DirectionalLight>& t) {
         .field("ambient", &DirectionalLight::ambient);
 }
 
+void SkyMaterial::activate() {
+    set_active_sky(this);
+}
+
 void SkyMaterial::describe(TypeBuilder<SkyMaterial>& t) {
     t.field("top", &SkyMaterial::top)
         .field("horizon", &SkyMaterial::horizon)
-        .field("bottom", &SkyMaterial::bottom);
+        .field("bottom", &SkyMaterial::bottom)
+        .op("Activate", &SkyMaterial::activate);
 }
 
 void Environment::describe(TypeBuilder<Environment>& t) {

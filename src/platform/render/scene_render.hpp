@@ -130,6 +130,9 @@ class SkyMaterial : public Component {
     Color horizon{0.72f, 0.83f, 0.93f, 1.0f};
     Color bottom{0.42f, 0.45f, 0.47f, 1.0f};
 
+    // Makes this the sky drawn (set_active_sky).
+    void activate();
+
     static void describe(TypeBuilder<SkyMaterial>& t);
 };
 
