@@ -297,8 +297,8 @@ int run(const Options& o) {
             log::info("no display: running headless");
         }
     }
-    // Headless runs play no sound but must know how long each clip lasts.
-    if (!window) sdl_audio::register_generated_clips();
+    // Clip lengths matter even when nothing is heard (headless, no device).
+    sdl_audio::register_generated_clips();
 
     World world;
     world.time().frame_dt = o.fixed_dt;
