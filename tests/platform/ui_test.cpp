@@ -325,6 +325,12 @@ TEST_F(UiTest, TopMostWidgetWinsBySortOrderThenDrawOrder) {
     sw::visit_ui(w, [&](const sw::UiItem& item) { order.push_back(item.object->name()); });
     EXPECT_EQ(order, (std::vector<std::string>{"High", "Popup", "Low", "Back", "Panel",
                                                "PanelChild", "Later", "Label"}));
+
+    // Switching its camera off takes a camera canvas away.
+    high->camera->set_active(false);
+    order.clear();
+    sw::visit_ui(w, [&](const sw::UiItem& item) { order.push_back(item.object->name()); });
+    EXPECT_EQ(order.front(), "Low");
 }
 
 TEST_F(UiTest, HiddenWidgetsTakeNoPointers) {

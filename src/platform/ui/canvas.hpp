@@ -21,8 +21,9 @@ enum class RenderMode { overlay, camera };
 class Canvas : public Behaviour {
     SW_COMPONENT(Canvas)
   public:
-    // Camera canvases are drawn by their camera, below every overlay canvas;
-    // without a camera one is drawn as an overlay.
+    // Camera canvases are drawn by their camera, below every overlay canvas,
+    // and not at all while that camera's object is inactive; without a
+    // camera one is drawn as an overlay.
     RenderMode render_mode = RenderMode::overlay;
     Ref<SceneObject> camera;
     // Higher draws later (on top) among canvases of the same mode.
