@@ -18,6 +18,8 @@ void register_game_types(TypeRegistry& registry) {
     game::register_frontend_types(registry);
 }
 
-bool apply_start_mode(std::string_view mode) { return game::set_start_mode(mode); }
+bool apply_start_mode(std::string_view mode) {
+    return game::set_start_mode(mode);
+}
 
 }  // namespace sw::app

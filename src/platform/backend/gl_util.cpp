@@ -4,7 +4,9 @@
 
 namespace sw::gl {
 
-bool desktop() { return epoxy_is_desktop_gl(); }
+bool desktop() {
+    return epoxy_is_desktop_gl();
+}
 
 namespace {
 

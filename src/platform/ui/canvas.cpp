@@ -55,8 +55,8 @@ void collect_canvases(SceneObject& o, std::vector<Canvas*>& out) {
     if (auto* c = o.get_component<Canvas>()) {
         // The outermost canvas owns everything below it. A camera canvas is
         // drawn with its camera, so it goes when that camera is switched off.
-        bool camera_off = c->render_mode == RenderMode::camera && c->camera &&
-                          !c->camera->active_in_hierarchy();
+        bool camera_off =
+            c->render_mode == RenderMode::camera && c->camera && !c->camera->active_in_hierarchy();
         if (c->enabled() && !camera_off) out.push_back(c);
         return;
     }
