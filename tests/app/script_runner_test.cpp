@@ -24,9 +24,10 @@ Run run_script(const std::string& name, const std::string& text) {
     std::ofstream(script) << text;
     bool help = false;
     std::string error;
-    auto options = sw::app::parse_options({"--headless", "--data-dir", (dir / "data").string(),
-                                           "--assets", SW_TEST_ASSETS, "--script", script.string()},
-                                          error, help);
+    auto options =
+        sw::app::parse_options({"--headless", "--data-dir", (dir / "data").string(), "--assets",
+                                SW_TEST_ASSETS, "--scene", "5", "--script", script.string()},
+                               error, help);
     EXPECT_TRUE(options) << error;
     sw::log::set_quiet(true);
     testing::internal::CaptureStderr();
@@ -71,7 +72,7 @@ const FailCase kFails[] = {
     {"text", "frames 1\nexpect text /UI/Panel/Count \"Presses: 9\"\n",
      "expected \"Presses: 9\", got \"Presses: 0\""},
     {"field", "frames 1\nexpect field @DemoCounter.count 3\n", "expected 3, got 0"},
-    {"scene", "expect scene Gameplay\n", "expected scene Gameplay, got scene 0 (Demo)"},
+    {"scene", "expect scene Gameplay\n", "expected scene Gameplay, got scene 5 (Demo)"},
     {"store", "expect store TotalCoinsEarned 5\n", "expected \"TotalCoinsEarned\" = 5, got absent"},
     {"log", "frames 1\nexpect log \"never said\"\n", "expected log line \"never said\""},
     {"inactive", "frames 1\nexpect inactive /UI/Panel\n",
