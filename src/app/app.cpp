@@ -360,6 +360,9 @@ int run(const Options& o) {
         ScriptHost host{&world, o.fixed_dt, frame, nullptr};
         if (window) {
             window->set_pacing(false);
+            // Scripts cannot tap an advert's close button: their adverts
+            // close the scripted way, as headless.
+            ads().set_visible(false);
             host.screenshot = [&](const std::string& file, std::string& why) {
                 return window->screenshot(file, why);
             };

@@ -2,12 +2,14 @@
 #include "app/game_types.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/data/registry.hpp"
+#include "platform/data/start_actions.hpp"
 #include "platform/render/render.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace sw::app {
 
 void register_all_types(TypeRegistry& registry) {
+    registry.add<StartActions>();
     register_ui_types(registry);
     register_audio_types(registry);
     register_render_types(registry);

@@ -1,4 +1,12 @@
+#include "frontend/LevelSelection.hpp"
+#include "frontend/MainMenu_Manager.hpp"
+#include "frontend/ModeSelection.hpp"
+#include "frontend/OnEnableDisable.hpp"
+#include "frontend/PolicyManager.hpp"
+#include "frontend/SafeAreaFitter.hpp"
+#include "frontend/SelectionStoreHandler.hpp"
 #include "frontend/SoundManager.hpp"
+#include "frontend/Splash.hpp"
 #include "platform/data/registry.hpp"
 
 namespace sw::game {
@@ -6,6 +14,14 @@ namespace sw::game {
 // Every behaviour of this subsystem, one line each.
 void register_frontend_types(TypeRegistry& registry) {
     registry.add<SoundManager>();
+    registry.add<SelectionStoreHandler>();
+    registry.add<OnEnableDisable>();
+    registry.add<ModeSelection>();
+    registry.add<LevelSelection>();
+    registry.add<Splash>();
+    registry.add<PolicyManager>();
+    registry.add<MainMenu_Manager>();
+    registry.add<SafeAreaFitter>();
 }
 
 }  // namespace sw::game

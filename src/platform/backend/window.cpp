@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/backend/ad_overlay.hpp"
 #include "platform/backend/gl_util.hpp"
 #include "platform/backend/png.hpp"
 #include "platform/backend/renderer3d.hpp"
@@ -67,10 +68,12 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     std::unique_ptr<Renderer3D> renderer;
     std::unique_ptr<UiRenderer> ui;
+    std::unique_ptr<AdOverlay> ads;
     bool video = false;
 
     ~Impl() {
         // GL objects go while their context is still current.
+        ads.reset();
         ui.reset();
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
@@ -170,6 +173,8 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         log::error("window: the UI renderer did not start; the UI is not drawn");
         i.ui.reset();
     }
+    i.ads = std::make_unique<AdOverlay>();
+    if (!i.ads->init()) i.ads.reset();
     w->resized();
     log::info("window: " + std::to_string(w->width_) + "x" + std::to_string(w->height_) + ", " +
               SDL_GetCurrentVideoDriver() + ", " + w->gl_version_ + ", vsync " +
@@ -232,6 +237,8 @@ void Window::handle_events() {
             default:
                 break;
         }
+        // A full-screen advert keeps pointers from the game.
+        if (impl_->ads && impl_->ads->handle_event(e)) continue;
         sdl_input::handle_event(e);
     }
 }
@@ -246,6 +253,10 @@ void Window::draw() {
         impl_->ui->draw(*world_, width_, height_);
         last_draw_calls_ += impl_->ui->draw_calls();
         last_triangles_ += impl_->ui->triangles();
+    }
+    if (impl_->ads) {
+        impl_->ads->draw(width_, height_);
+        last_draw_calls_ += impl_->ads->draw_calls();
     }
 }
 

@@ -1,11 +1,29 @@
 #include "platform/services/ads.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 
 namespace sw {
+
+float AdView::progress() const {
+    if (!(duration > 0)) return 1.0f;
+    return static_cast<float>(std::clamp(elapsed / duration, 0.0, 1.0));
+}
+
+int AdView::seconds_left() const {
+    double left = duration - elapsed;
+    if (!(left > 0)) return 0;
+    return static_cast<int>(std::ceil(left - 1e-9));
+}
+
+double AdService::now() const {
+    return clock_ ? clock_() : time().real_time;
+}
 
 void AdService::initialize() {
     initialized_ = true;
@@ -15,12 +33,21 @@ void AdService::initialize() {
 void AdService::show_interstitial() {
     ++interstitials_;
     log::info("ads: interstitial");
+    if (!visible_) return;
+    // One at a time: a second one asked for while one is up is not stacked.
+    for (auto& a : shown_)
+        if (a.kind == AdKind::interstitial) return;
+    shown_.push_back({AdKind::interstitial, nullptr, now()});
 }
 
 void AdService::show_rewarded(std::function<void(bool)> on_closed) {
     ++rewarded_;
     log::info("ads: rewarded video");
-    pending_.push_back(std::move(on_closed));
+    if (!visible_) {
+        pending_.push_back(std::move(on_closed));
+        return;
+    }
+    shown_.push_back({AdKind::rewarded, std::move(on_closed), now()});
 }
 
 void AdService::show_banner_top() {
@@ -33,23 +60,83 @@ void AdService::hide_banner() {
     log::info("ads: banner hidden");
 }
 
+void AdService::set_visible(bool on) {
+    if (on == visible_) return;
+    visible_ = on;
+    if (on) return;
+    // Nothing draws them any more: videos go the scripted way.
+    for (auto& a : shown_)
+        if (a.kind == AdKind::rewarded) pending_.push_back(std::move(a.on_closed));
+    shown_.clear();
+}
+
+AdView AdService::view() const {
+    AdView v;
+    if (shown_.empty()) return v;
+    const Advert& a = shown_.front();
+    v.kind = a.kind;
+    v.elapsed = std::max(0.0, now() - a.start);
+    v.duration = a.kind == AdKind::interstitial ? kInterstitialLock : kRewardedLength;
+    v.can_close = a.kind == AdKind::rewarded || v.elapsed >= v.duration;
+    return v;
+}
+
+void AdService::close_front(bool watched) {
+    Advert a = std::move(shown_.front());
+    shown_.pop_front();
+    if (a.kind == AdKind::interstitial)
+        log::info("ads: interstitial closed");
+    else
+        results_.push_back({std::move(a.on_closed), watched});
+    // The next one starts its countdown now, not when it was asked for.
+    if (!shown_.empty()) shown_.front().start = now();
+}
+
+bool AdService::close_advert() {
+    AdView v = view();
+    if (v.kind == AdKind::none || !v.can_close) return false;
+    close_front(v.kind == AdKind::rewarded && v.elapsed >= v.duration);
+    return true;
+}
+
+void AdService::deliver(Result& result) {
+    log::info(result.watched ? "ads: rewarded video watched" : "ads: rewarded video skipped");
+    if (!result.on_closed) return;
+    try {
+        result.on_closed(result.watched);
+    } catch (const std::exception& e) {
+        log::error(std::string("ads: rewarded video callback: ") + e.what());
+    } catch (...) {
+        log::error("ads: rewarded video callback: unknown error");
+    }
+}
+
 void AdService::new_frame() {
+    // A video watched to the end closes by itself.
+    while (!shown_.empty()) {
+        AdView v = view();
+        if (v.kind != AdKind::rewarded || v.elapsed < v.duration) break;
+        close_front(true);
+    }
+    // Callbacks may ask for more adverts: those wait for a later frame.
+    auto results = std::move(results_);
+    results_.clear();
+    for (auto& r : results) deliver(r);
+
     auto pending = std::move(pending_);
     pending_.clear();
     for (auto& callback : pending) {
-        bool watched = true;
+        Result r{std::move(callback), true};
         if (!outcomes_.empty()) {
-            watched = outcomes_.front();
+            r.watched = outcomes_.front();
             outcomes_.pop_front();
         }
-        log::info(watched ? "ads: rewarded video watched" : "ads: rewarded video skipped");
-        if (!callback) continue;
-        try {
-            callback(watched);
-        } catch (const std::exception& e) {
-            log::error(std::string("ads: rewarded video callback: ") + e.what());
-        }
+        deliver(r);
     }
+}
+
+void AdService::reset() {
+    *this = AdService();
 }
 
 AdService& ads() {

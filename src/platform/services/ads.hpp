@@ -1,14 +1,47 @@
 #pragma once
-// The ad service: local house adverts only, never any network. Headless runs
-// take rewarded-video outcomes from the script and log every request.
+// The ad service: local house adverts only, never any network.
+//
+// Two modes:
+//  - scripted (the default, and every headless or scripted run): nothing is
+//    shown. A rewarded video closes at the next new_frame() with the outcome
+//    the script queued (default: watched); an interstitial closes at once.
+//  - visible (a window whose advert overlay is drawing, see
+//    platform/backend/ad_overlay.hpp): adverts stay up until the player
+//    closes them. An interstitial's close button works after
+//    kInterstitialLock seconds; a rewarded video runs kRewardedLength
+//    seconds, can be closed at any time (result false) and closes by itself
+//    at the end (result true). Queued script outcomes are not used.
+// Countdowns run on unscaled time: the world's real time by default, so a
+// paused game (time scale 0) still counts down. The game keeps running
+// behind an advert; only pointer input is kept from it (by the overlay).
+// Results always reach callbacks from new_frame() (the frame's input
+// stage), never inside show_rewarded(), a draw or an input event.
 
 #include <deque>
 #include <functional>
 
 namespace sw {
 
+enum class AdKind { none, interstitial, rewarded };
+
+// The advert up now, as the overlay draws it.
+struct AdView {
+    AdKind kind = AdKind::none;
+    double elapsed = 0;   // seconds since it came up
+    double duration = 0;  // interstitial: until it can be closed; video: its length
+    bool can_close = false;
+
+    // 0..1 of the way through the countdown.
+    float progress() const;
+    // Whole seconds left of the countdown, rounded up (0 once it is over).
+    int seconds_left() const;
+};
+
 class AdService {
   public:
+    static constexpr double kInterstitialLock = 3.0;
+    static constexpr double kRewardedLength = 5.0;
+
     void initialize();
     void show_interstitial();
     // The result (watched to the end or not) reaches the callback on the main
@@ -17,19 +50,55 @@ class AdService {
     void show_banner_top();
     void hide_banner();
 
-    // Outcomes of the next rewarded videos (headless; default: watched).
+    // Outcomes of the next rewarded videos (scripted mode; default: watched).
     void queue_rewarded_outcome(bool watched) { outcomes_.push_back(watched); }
-    // Called once a frame in the input stage: closes adverts that are done.
+    // Called once a frame in the input stage: closes adverts that are done
+    // and hands out their results.
     void new_frame();
+
+    // Visible mode on or off. Turning it off hands adverts still up to the
+    // scripted path (videos then close at the next new_frame()).
+    void set_visible(bool on);
+    bool visible() const { return visible_; }
+    // Seconds of unscaled time; null goes back to the world's real time.
+    void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
+
+    // Visible mode: the advert up now (kind none when there is none).
+    AdView view() const;
+    bool advert_up() const { return !shown_.empty(); }
+    // The close button. The advert goes at once; its result is handed out
+    // at the next new_frame(). False when nothing is up or it cannot be
+    // closed yet.
+    bool close_advert();
 
     bool initialized() const { return initialized_; }
     bool banner_visible() const { return banner_; }
     int interstitials_shown() const { return interstitials_; }
     int rewarded_shown() const { return rewarded_; }
 
+    // Back to a fresh service (tests).
+    void reset();
+
   private:
+    struct Advert {
+        AdKind kind = AdKind::none;
+        std::function<void(bool)> on_closed;
+        double start = 0;
+    };
+    struct Result {
+        std::function<void(bool)> on_closed;
+        bool watched = false;
+    };
+    double now() const;
+    void close_front(bool watched);
+    static void deliver(Result& result);
+
     std::deque<bool> outcomes_;
-    std::deque<std::function<void(bool)>> pending_;
+    std::deque<std::function<void(bool)>> pending_;  // scripted videos
+    std::deque<Advert> shown_;                       // visible: front is up, the rest wait
+    std::deque<Result> results_;                     // visible: closed, not yet handed out
+    std::function<double()> clock_;
+    bool visible_ = false;
     bool initialized_ = false;
     bool banner_ = false;
     int interstitials_ = 0;

@@ -1,0 +1,131 @@
+#include "frontend/LevelSelection.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "frontend/ModeSelection.hpp"
+#include "frontend/SceneLoading.hpp"
+#include "frontend/SoundManager.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoreScriptHandler.hpp"
+#include "progress/StoredKeys.hpp"
+
+namespace sw::game {
+
+namespace {
+
+constexpr int kModeSelectionScene = 2;
+constexpr int kGameplayScene = 4;
+
+struct ModeLine {
+    LevelMode mode;
+    const char* log_line;
+};
+
+// The unlock display and the pick test the flags in different fixed orders;
+// only one flag is ever set, but both orders are kept as they are.
+constexpr std::array<ModeLine, 4> kInitOrder{{
+    {LevelMode::parking, "Parking"},
+    {LevelMode::house, "House"},
+    {LevelMode::road, "Road"},
+    {LevelMode::destructable, "Desrtuctable"},
+}};
+constexpr std::array<LevelMode, 4> kSelectOrder{LevelMode::parking, LevelMode::road,
+                                                LevelMode::house, LevelMode::destructable};
+
+void pay_video_reward(bool watched) {
+    if (!watched) {
+        log::info("Video Unavailable");
+        return;
+    }
+    auto& store = sw::settings();
+    store.set_int(kTotalCoinsEarned,
+                  store.get_int(kTotalCoinsEarned, 0) + LevelSelection::kVideoReward);
+}
+
+}  // namespace
+
+void LevelSelection::start() {
+    initLevelSelection();
+}
+
+sw::SceneObject& LevelSelection::lock_overlay(int level) {
+    sw::SceneObject& button = *sw::at(Levels, level, "Levels");
+    if (button.child_count() == 0)
+        throw sw::StepError("level button " + std::to_string(level) + " has no lock overlay");
+    return *button.child(0);
+}
+
+void LevelSelection::initLevelSelection() {
+    for (const ModeLine& m : kInitOrder) {
+        if (!ModeSelection::is_set(m.mode)) continue;
+        totalLevelsUnlocked = sw::settings().get_int(level_mode_keys(m.mode).unlocked, 0);
+        // A count at or past the last button opens them all and goes no
+        // further; a negative one opens none.
+        const int last = std::min(totalLevelsUnlocked, static_cast<int>(Levels.size()) - 1);
+        for (int level = 0; level <= last; ++level) lock_overlay(level).set_active(false);
+        log::info(m.log_line);
+    }
+}
+
+sw::Routine LevelSelection::LoadScene() {
+    return load_scene_with_panel(kGameplayScene, loadingPanel, LoadingBar, loading_Text);
+}
+
+void LevelSelection::selectLevel(int temp) {
+    for (LevelMode mode : kSelectOrder) {
+        if (!ModeSelection::is_set(mode) || lock_overlay(temp).active_self()) continue;
+        sw::settings().set_int(level_mode_keys(mode).selected, temp);
+        start_routine(LoadScene(), "LoadScene");
+    }
+    sw::ads().show_interstitial();
+}
+
+void LevelSelection::PlayButtonClickSound() {
+    if (auto* sm = SoundManager::_SoundManager.get()) sm->playButtonClickSound();
+}
+
+void LevelSelection::updateCoins() {
+    UserCoinsText->set_text(std::to_string(StoreScriptHandler::storeScript->getTotalEarnedCoins()));
+}
+
+void LevelSelection::BackBtn() {
+    World::current()->load_scene_async(kModeSelectionScene);
+}
+
+void LevelSelection::RewardTwoX() {
+    // The video closes on a later frame, possibly after this screen is gone;
+    // paying needs nothing of the screen.
+    sw::Ref<LevelSelection> self(this);
+    sw::ads().show_rewarded([self](bool val) {
+        if (LevelSelection* s = self.get())
+            s->reward(val);
+        else
+            pay_video_reward(val);
+    });
+}
+
+void LevelSelection::reward(bool val) {
+    pay_video_reward(val);
+}
+
+void LevelSelection::describe(sw::TypeBuilder<LevelSelection>& t) {
+    using L = LevelSelection;
+    t.field("Levels", &L::Levels)
+        .field("UserCoinsText", &L::UserCoinsText)
+        .field("loadingPanel", &L::loadingPanel)
+        .field("LoadingBar", &L::LoadingBar)
+        .field("loading_Text", &L::loading_Text)
+        .op("selectLevel", &L::selectLevel)
+        .op("PlayButtonClickSound", &L::PlayButtonClickSound)
+        .op("updateCoins", &L::updateCoins)
+        .op("BackBtn", &L::BackBtn)
+        .op("RewardTwoX", &L::RewardTwoX)
+        .op("reward", &L::reward);
+}
+
+}  // namespace sw::game

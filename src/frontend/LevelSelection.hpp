@@ -1,0 +1,59 @@
+#pragma once
+// The level screen's controller: one grid of level buttons for whichever
+// level mode is chosen, opened as far as the mode's stored progress allows.
+// A pick is stored under the mode's selected-level key for the gameplay
+// scene to read; a rewarded video pays coins.
+
+#include <vector>
+
+#include "platform/core/behaviour.hpp"
+#include "platform/core/routine.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/ui/ui.hpp"
+
+namespace sw::game {
+
+class LevelSelection : public sw::Behaviour {
+    SW_COMPONENT(LevelSelection)
+  public:
+    // Coins a completed video pays, every time.
+    static constexpr int kVideoReward = 700;
+
+    // The level buttons in level order (index = level number), one grid for
+    // all four modes. Each button's first child is its lock overlay: shown
+    // means locked. Scene data starts them all shown; this only hides them.
+    std::vector<sw::Ref<sw::SceneObject>> Levels;
+    sw::Ref<sw::Text> UserCoinsText;
+    sw::Ref<sw::SceneObject> loadingPanel;
+    sw::Ref<sw::Image> LoadingBar;  // may be absent
+    sw::Ref<sw::Text> loading_Text;
+
+    void start() override;
+
+    // A press on level button `temp`: an open level is stored and played;
+    // every press asks for an interstitial.
+    void selectLevel(int temp);
+    void PlayButtonClickSound();
+    // The wallet's balance into UserCoinsText.
+    void updateCoins();
+    // Back to mode selection in the background; no panel.
+    void BackBtn();
+    void RewardTwoX();
+    // The video's outcome: pays on a complete watch; the coin display is left
+    // as it is.
+    void reward(bool val);
+
+    // The unlocked-level count last read (for tests and tools).
+    int total_levels_unlocked() const { return totalLevelsUnlocked; }
+
+    static void describe(sw::TypeBuilder<LevelSelection>& t);
+
+  private:
+    void initLevelSelection();
+    sw::SceneObject& lock_overlay(int level);
+    sw::Routine LoadScene();
+
+    int totalLevelsUnlocked = 0;
+};
+
+}  // namespace sw::game

@@ -1,0 +1,121 @@
+#include "frontend/MainMenu_Manager.hpp"
+
+#include "frontend/SceneLoading.hpp"
+#include "frontend/SoundManager.hpp"
+#include "frontend/game_settings.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/world.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoreScriptHandler.hpp"
+#include "progress/StoredKeys.hpp"
+
+namespace sw::game {
+
+void MainMenu_Manager::start() {
+    sw::claim_register(mmsh, this);
+    OnStart();
+    AdsPopup->set_active(true);
+}
+
+void MainMenu_Manager::OnStart() {
+    sw::set_time_scale(1.0f);
+    SoundManager::_SoundManager->playMainMenuSounds(1.0f);
+    if (sw::settings().get_int(kComingFromGP, 0) == 1) sw::settings().set_int(kComingFromGP, 0);
+    StoreScriptHandler::storeScript->firstTimeComing(0);
+    updateCoins();
+}
+
+void MainMenu_Manager::updateCoins() {
+    UserCoinsText->set_text(std::to_string(StoreScriptHandler::storeScript->getTotalEarnedCoins()));
+}
+
+void MainMenu_Manager::PlayButtonClickSound() {
+    SoundManager::_SoundManager->playButtonClickSound();
+}
+
+void MainMenu_Manager::settingsDialougStatus(bool temp) {
+    settingsDialoug->set_active(temp);
+}
+
+void MainMenu_Manager::Play() {
+    start_routine(load_scene_with_panel(2, loadingPanel, LoadingBar, loading_Text), "LoadScene");
+    sw::ads().show_interstitial();
+}
+
+void MainMenu_Manager::SoundToggle() {
+    bool was_on = soundState;
+    soundState = !was_on;
+    // The listener volume is process-wide and outlives this menu; the
+    // toggle's own state does not, so after a visit to gameplay the first
+    // press only brings the picture in line with a game that is still muted.
+    if (was_on) {
+        soundButton->set_sprite(SoundOff);
+        sw::set_listener_volume(0.0f);
+    } else {
+        soundButton->set_sprite(soundOn);
+        sw::set_listener_volume(1.0f);
+    }
+}
+
+void MainMenu_Manager::Exitbtn() {
+    sw::request_quit();
+}
+
+void MainMenu_Manager::GotoShop() {
+    Shop->set_active(true);
+}
+
+void MainMenu_Manager::OpenPrivacyLink() {
+    sw::open_url(game_urls().privacyPolicy);
+}
+
+void MainMenu_Manager::OpenMoreapps() {
+    sw::open_url(game_urls().moreApps);
+}
+
+void MainMenu_Manager::rateUsApp() {
+    sw::open_url(game_urls().storePage);
+}
+
+void MainMenu_Manager::LevelReward() {
+    auto& s = sw::settings();
+    s.set_int(kTotalCoinsEarned, s.get_int(kTotalCoinsEarned, 0) + kLevelBonus);
+}
+
+void MainMenu_Manager::late_update() {
+    if (!isLoading) return;
+    sw::Image& bar = *LoadingBar;
+    bar.set_fill_amount(bar.fill_amount() + kBarStepPerFrame);  // clamped to 1
+    if (bar.fill_amount() == 1.0f) isLoading = false;
+}
+
+void MainMenu_Manager::describe(sw::TypeBuilder<MainMenu_Manager>& t) {
+    using M = MainMenu_Manager;
+    t.field("isLoading", &M::isLoading)
+        .field("LoadingBar", &M::LoadingBar)
+        .field("loading_Text", &M::loading_Text)
+        .field("loadingPanel", &M::loadingPanel)
+        .field("settingsDialoug", &M::settingsDialoug)
+        .field("Shop", &M::Shop)
+        .field("soundButton", &M::soundButton)
+        .field("soundOn", &M::soundOn)
+        .field("SoundOff", &M::SoundOff)
+        .field("AdsPopup", &M::AdsPopup)
+        .field("UserCoinsText", &M::UserCoinsText)
+        .op("OnStart", &M::OnStart)
+        .op("updateCoins", &M::updateCoins)
+        .op("PlayButtonClickSound", &M::PlayButtonClickSound)
+        .op("settingsDialougStatus", &M::settingsDialougStatus)
+        .op("Play", &M::Play)
+        .op("SoundToggle", &M::SoundToggle)
+        .op("Exitbtn", &M::Exitbtn)
+        .op("GotoShop", &M::GotoShop)
+        .op("OpenPrivacyLink", &M::OpenPrivacyLink)
+        .op("OpenMoreapps", &M::OpenMoreapps)
+        .op("rateUsApp", &M::rateUsApp)
+        .op("LevelReward", &M::level_reward_op);
+}
+
+}  // namespace sw::game

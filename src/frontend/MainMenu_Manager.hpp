@@ -1,0 +1,67 @@
+#pragma once
+// The main menu's controller: menu music at normal speed, the coin total,
+// Play (to mode selection), settings dialog, sound toggle, store panel, the
+// three web links and Exit. Other screens reach it through mmsh (the level
+// bonus, the coin text).
+
+#include <string>
+
+#include "platform/core/behaviour.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/ui/ui.hpp"
+
+namespace sw::game {
+
+class MainMenu_Manager : public sw::Behaviour {
+    SW_COMPONENT(MainMenu_Manager)
+  public:
+    // The current main menu; a menu that still lives stays registered.
+    static inline sw::Ref<MainMenu_Manager> mmsh;
+
+    // While set, the bar fills by itself, a fixed step per frame.
+    bool isLoading = false;
+    sw::Ref<sw::Image> LoadingBar;
+    sw::Ref<sw::Text> loading_Text;
+    sw::Ref<sw::SceneObject> loadingPanel;
+    sw::Ref<sw::SceneObject> settingsDialoug;
+    sw::Ref<sw::SceneObject> Shop;
+    sw::Ref<sw::Image> soundButton;
+    std::string soundOn;   // sprite names
+    std::string SoundOff;
+    sw::Ref<sw::SceneObject> AdsPopup;
+    sw::Ref<sw::Text> UserCoinsText;
+
+    void start() override;
+    void late_update() override;
+
+    void OnStart();
+    void updateCoins();
+    void PlayButtonClickSound();
+    void settingsDialougStatus(bool temp);
+    void Play();
+    void SoundToggle();
+    void Exitbtn();
+    void GotoShop();
+    void OpenPrivacyLink();
+    void OpenMoreapps();
+    void rateUsApp();
+    // The level-completion bonus. Static: the gameplay scene pays it while
+    // no main menu lives (MainMenu_Manager::LevelReward()).
+    static void LevelReward();
+
+    // What this menu believes: a new menu always starts with sound on, even
+    // when the listener is still muted from an earlier one.
+    bool sound_state() const { return soundState; }
+
+    static constexpr float kBarStepPerFrame = 0.006f;
+    static constexpr int kLevelBonus = 200;
+
+    static void describe(sw::TypeBuilder<MainMenu_Manager>& t);
+
+  private:
+    void level_reward_op() { LevelReward(); }
+
+    bool soundState = true;
+};
+
+}  // namespace sw::game

@@ -1,0 +1,265 @@
+#include "frontend/game_settings.hpp"
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "platform/core/log.hpp"
+
+namespace sw::game {
+
+namespace {
+
+constexpr const char* kSettingsFile = "settings/urls.json";
+
+// A reader for the one shape the settings file has: an object whose values
+// are texts. Other values are read past so an unknown entry is no error.
+class FlatJson {
+  public:
+    explicit FlatJson(std::string_view text) : s_(text) {}
+
+    // Entry name to text value (nullopt: present but not a text).
+    std::optional<std::map<std::string, std::optional<std::string>>> read(std::string& error) {
+        std::map<std::string, std::optional<std::string>> out;
+        ws();
+        if (!eat('{')) return fail(error, "expected an object");
+        ws();
+        if (eat('}')) return finish(out, error);
+        for (;;) {
+            ws();
+            std::string key;
+            if (!string(key)) return fail(error, "expected an entry name in quotes");
+            ws();
+            if (!eat(':')) return fail(error, "expected ':' after \"" + key + "\"");
+            ws();
+            if (peek() == '"') {
+                std::string value;
+                if (!string(value)) return fail(error, "bad text for \"" + key + "\"");
+                out[key] = value;
+            } else {
+                if (!skip_value(0)) return fail(error, "bad value for \"" + key + "\"");
+                out[key] = std::nullopt;
+            }
+            ws();
+            if (eat(',')) continue;
+            if (eat('}')) return finish(out, error);
+            return fail(error, "expected ',' or '}'");
+        }
+    }
+
+  private:
+    char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+    bool eat(char c) {
+        if (peek() != c) return false;
+        ++i_;
+        return true;
+    }
+    void ws() {
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+            ++i_;
+    }
+    // Plain escapes only; \u of ASCII characters (links need nothing else).
+    bool string(std::string& out) {
+        if (!eat('"')) return false;
+        while (i_ < s_.size()) {
+            char c = s_[i_++];
+            if (c == '"') return true;
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= s_.size()) return false;
+            char e = s_[i_++];
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'n': out += '\n'; break;
+                case 't': out += '\t'; break;
+                case 'r': out += '\r'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'u': {
+                    if (i_ + 4 > s_.size()) return false;
+                    unsigned v = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        char h = s_[i_++];
+                        v <<= 4;
+                        if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
+                        else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
+                        else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
+                        else return false;
+                    }
+                    if (v >= 0x80) return false;
+                    out += static_cast<char>(v);
+                    break;
+                }
+                default: return false;
+            }
+        }
+        return false;
+    }
+    bool skip_value(int depth) {
+        if (depth > 32) return false;
+        ws();
+        char c = peek();
+        if (c == '"') {
+            std::string ignored;
+            return string(ignored);
+        }
+        if (c == '{' || c == '[') {
+            char close = c == '{' ? '}' : ']';
+            ++i_;
+            ws();
+            if (eat(close)) return true;
+            for (;;) {
+                if (c == '{') {
+                    std::string key;
+                    ws();
+                    if (!string(key)) return false;
+                    ws();
+                    if (!eat(':')) return false;
+                }
+                if (!skip_value(depth + 1)) return false;
+                ws();
+                if (eat(',')) continue;
+                return eat(close);
+            }
+        }
+        std::size_t start = i_;
+        while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) ||
+                                  s_[i_] == '-' || s_[i_] == '+' || s_[i_] == '.'))
+            ++i_;
+        std::string_view word = s_.substr(start, i_ - start);
+        if (word == "true" || word == "false" || word == "null") return true;
+        if (word.empty()) return false;
+        return word[0] == '-' || std::isdigit(static_cast<unsigned char>(word[0]));
+    }
+    template <class T>
+    std::optional<T> finish(T& out, std::string& error) {
+        ws();
+        if (i_ != s_.size()) return fail(error, "text after the object");
+        return out;
+    }
+    std::nullopt_t fail(std::string& error, const std::string& what) {
+        std::size_t line = 1, column = 1;
+        for (std::size_t k = 0; k < i_ && k < s_.size(); ++k) {
+            if (s_[k] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+        return std::nullopt;
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+std::optional<GameUrls>& current() {
+    static std::optional<GameUrls> urls;
+    return urls;
+}
+
+void take(const std::map<std::string, std::optional<std::string>>& entries, const char* name,
+          std::string& value, std::string_view label) {
+    auto it = entries.find(name);
+    if (it == entries.end()) {
+        log::warning(std::string(label) + ": no \"" + name + "\"; using the built-in link");
+    } else if (!it->second) {
+        log::warning(std::string(label) + ": \"" + name +
+                     "\" is not a text; using the built-in link");
+    } else {
+        value = *it->second;
+    }
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The label of the settings file in log lines: as the assets folder holds it.
+std::string label_of(const std::filesystem::path& assets_folder) {
+    return (assets_folder.filename() / kSettingsFile).generic_string();
+}
+
+GameUrls read_settings(const std::filesystem::path& assets_folder) {
+    std::string label = label_of(assets_folder);
+    auto text = read_file(assets_folder / kSettingsFile);
+    if (!text) {
+        log::warning(label + ": cannot be read; using the built-in links");
+        return default_game_urls();
+    }
+    GameUrls urls = parse_game_urls(*text, label);
+    log::info("settings: links from " + label);
+    return urls;
+}
+
+std::optional<std::filesystem::path> find_assets_folder() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+             dir = dir.parent_path())
+            if (std::filesystem::exists(dir / "assets" / kSettingsFile, ec)) return dir / "assets";
+    }
+    if (std::filesystem::exists(std::filesystem::path("assets") / kSettingsFile, ec))
+        return std::filesystem::path("assets");
+    return std::nullopt;
+}
+
+}  // namespace
+
+GameUrls default_game_urls() {
+    return {"https://sitework.example.com/privacy-policy",
+            "https://play.example.com/store/apps/details?id=com.example.sitework", ""};
+}
+
+GameUrls parse_game_urls(std::string_view text, std::string_view label) {
+    GameUrls urls = default_game_urls();
+    std::string error;
+    auto entries = FlatJson(text).read(error);
+    if (!entries) {
+        log::warning(std::string(label) + ": " + error + "; using the built-in links");
+        return urls;
+    }
+    take(*entries, "privacyPolicy", urls.privacyPolicy, label);
+    take(*entries, "storePage", urls.storePage, label);
+    take(*entries, "moreApps", urls.moreApps, label);
+    return urls;
+}
+
+void load_game_settings(const std::filesystem::path& assets_folder) {
+    current() = read_settings(assets_folder);
+}
+
+const GameUrls& game_urls() {
+    auto& urls = current();
+    if (!urls) {
+        if (auto folder = find_assets_folder()) {
+            urls = read_settings(*folder);
+        } else {
+            log::warning(std::string("assets/") + kSettingsFile +
+                         ": not found; using the built-in links");
+            urls = default_game_urls();
+        }
+    }
+    return *urls;
+}
+
+void set_game_urls(GameUrls urls) { current() = std::move(urls); }
+void reset_game_urls() { current().reset(); }
+
+}  // namespace sw::game

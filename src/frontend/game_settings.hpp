@@ -1,0 +1,40 @@
+#pragma once
+// The game's three web links (privacy-policy page, store page, more-apps
+// page), kept in one settings file, assets/settings/urls.json:
+//   {"privacyPolicy": "https://...", "storePage": "https://...", "moreApps": ""}
+// A missing or bad file, or a missing or non-text entry, is logged once and
+// the built-in value is used instead; nothing here stops the game.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace sw::game {
+
+struct GameUrls {
+    std::string privacyPolicy;
+    std::string storePage;
+    std::string moreApps;  // empty: the game has no more-apps page
+};
+
+// The values used when the file does not give one.
+GameUrls default_game_urls();
+
+// Reads the settings text; `label` names it in log lines. Every problem is
+// logged and falls back to the built-in value of that entry.
+GameUrls parse_game_urls(std::string_view text, std::string_view label);
+
+// Reads `file` (assets/settings/urls.json of the assets folder) and makes it
+// the game's links. Start-up calls this with the real assets folder.
+void load_game_settings(const std::filesystem::path& assets_folder);
+
+// The game's links. On the first call without load_game_settings, the
+// settings file is looked for in the assets folder next to the program (or
+// under the working directory) and read once.
+const GameUrls& game_urls();
+
+// Tests: replace the links, or forget them so the next game_urls() reads again.
+void set_game_urls(GameUrls urls);
+void reset_game_urls();
+
+}  // namespace sw::game

@@ -1,0 +1,183 @@
+#include "frontend/LevelSelection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "frontend/ModeSelection.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoredKeys.hpp"
+
+namespace {
+
+using sw::game::GameMode;
+using sw::game::LevelSelection;
+using sw::game::ModeSelection;
+
+constexpr int kButtons = 10;
+
+class LevelSelectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static bool registered = (sw::app::register_all_types(sw::types()), true);
+        (void)registered;
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::log::set_quiet(true);
+        ModeSelection::select_mode(GameMode::road);
+    }
+    void TearDown() override { ModeSelection::select_mode(GameMode::road); }
+
+    // A screen with kButtons level buttons, each with its lock overlay shown.
+    LevelSelection& screen() { return screen_in(w); }
+    static LevelSelection& screen_in(sw::World& w) {
+        auto& o = w.create_object("Controller");
+        auto* s = sw::add_registered<LevelSelection>(o);
+        for (int i = 0; i < kButtons; ++i) {
+            auto& button = w.create_object("Level" + std::to_string(i));
+            button.create_child("Lock");
+            s->Levels.emplace_back(&button);
+        }
+        auto& panel = w.create_object("LoadingPanel");
+        panel.set_active(false);
+        s->loadingPanel = &panel;
+        s->loading_Text = sw::add_registered<sw::Text>(panel.create_child("Percent"));
+        return *s;
+    }
+    static std::vector<int> open_levels(const LevelSelection& s) {
+        std::vector<int> open;
+        for (int i = 0; i < static_cast<int>(s.Levels.size()); ++i)
+            if (!s.Levels[static_cast<std::size_t>(i)]->child(0)->active_self()) open.push_back(i);
+        return open;
+    }
+    static std::vector<int> range(int from, int to) {
+        std::vector<int> v;
+        for (int i = from; i <= to; ++i) v.push_back(i);
+        return v;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) w.run_frame(1.0 / 60);
+    }
+
+    sw::World w;
+};
+
+TEST_F(LevelSelectionTest, StoredCountOpensLevelsUpToIt) {
+    struct Case {
+        std::optional<int> stored;
+        std::vector<int> open;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, {0}},                     // fresh install
+        {3, range(0, 3)},                        // up to and including the count
+        {-1, {}},                                // negative: not even level 0
+        {kButtons - 1, range(0, kButtons - 1)},  // the last button
+        {kButtons, range(0, kButtons - 1)},      // beyond: all, and no further
+        {1000, range(0, kButtons - 1)},
+    };
+    for (const Case& c : cases) {
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        if (c.stored) sw::settings().set_int(sw::game::kTotalLevelsUnlockedRoad, *c.stored);
+        sw::World world;
+        LevelSelection& s = screen_in(world);
+        world.run_frame(1.0 / 60);
+        EXPECT_EQ(open_levels(s), c.open) << "stored " << (c.stored ? *c.stored : -99);
+    }
+}
+
+TEST_F(LevelSelectionTest, EachModeReadsItsOwnCount) {
+    sw::settings().set_int(sw::game::kTotalLevelsUnlocked, 1);
+    sw::settings().set_int(sw::game::kTotalLevelsUnlockedHouse, 2);
+    sw::settings().set_int(sw::game::kTotalLevelsUnlockedRoad, 3);
+    sw::settings().set_int(sw::game::kTotalLevelsUnlockedDestructable, 4);
+    ModeSelection::select_mode(GameMode::house);
+    LevelSelection& s = screen();
+    frames(1);
+    EXPECT_EQ(open_levels(s), range(0, 2));
+    EXPECT_EQ(s.total_levels_unlocked(), 2);
+}
+
+TEST_F(LevelSelectionTest, NoLevelModeLeavesEveryLevelLocked) {
+    ModeSelection::select_mode(GameMode::free);
+    LevelSelection& s = screen();
+    frames(1);
+    EXPECT_EQ(open_levels(s), std::vector<int>{});
+}
+
+TEST_F(LevelSelectionTest, FlagsAreTestedInTheirFixedOrder) {
+    // Only one flag is ever set in play; setting two shows the order: the
+    // unlock display reads house before road, so road's count is the last read.
+    sw::settings().set_int(sw::game::kTotalLevelsUnlockedHouse, 5);
+    sw::settings().set_int(sw::game::kTotalLevelsUnlockedRoad, 2);
+    ModeSelection::select_mode(GameMode::house);
+    ModeSelection::RoadConstruction = true;
+    LevelSelection& s = screen();
+    const std::size_t from = sw::log::line_count();
+    frames(1);
+    EXPECT_EQ(s.total_levels_unlocked(), 2);
+    std::vector<std::string> mode_lines;
+    for (const std::string& line : sw::log::lines_since(from))
+        for (const char* name : {"Parking", "House", "Road", "Desrtuctable"})
+            if (line.find(name) != std::string::npos) mode_lines.push_back(name);
+    EXPECT_EQ(mode_lines, (std::vector<std::string>{"House", "Road"}));
+    // The overlays are shared by the modes: a pick on an open button writes
+    // the key of every set flag.
+    s.selectLevel(4);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kSelectedLevelHouse, -1), 4);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kSelectedLevelRoad, -1), 4);
+}
+
+TEST_F(LevelSelectionTest, OpenLevelIsStoredAndLoadedLockedOneIsNot) {
+    sw::settings().set_int(sw::game::kTotalLevelsUnlockedRoad, 3);
+    LevelSelection& s = screen();
+    frames(1);
+
+    const int ads_before = sw::ads().interstitials_shown();
+    s.selectLevel(4);
+    EXPECT_FALSE(sw::settings().has(sw::game::kSelectedLevelRoad));
+    EXPECT_FALSE(s.loadingPanel->active_self());
+    EXPECT_EQ(sw::ads().interstitials_shown(), ads_before + 1);
+
+    s.selectLevel(3);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kSelectedLevelRoad, -1), 3);
+    EXPECT_TRUE(s.loadingPanel->active_self());
+    EXPECT_EQ(sw::ads().interstitials_shown(), ads_before + 2);
+    for (auto key : {sw::game::kSelectedLevel, sw::game::kSelectedLevelHouse,
+                     sw::game::kSelectedLevelDestuctable})
+        EXPECT_FALSE(sw::settings().has(key)) << key;
+}
+
+TEST_F(LevelSelectionTest, ButtonOutsideTheGridStopsTheStepOnly) {
+    LevelSelection& s = screen();
+    frames(1);
+    EXPECT_THROW(s.selectLevel(kButtons), sw::StepError);
+    EXPECT_FALSE(sw::settings().has(sw::game::kSelectedLevelRoad));
+}
+
+TEST_F(LevelSelectionTest, VideoPaysOnlyWhenWatched) {
+    sw::settings().set_int(sw::game::kTotalCoinsEarned, 50);
+    LevelSelection& s = screen();
+    s.UserCoinsText = sw::add_registered<sw::Text>(w.create_object("Coins"));
+    s.UserCoinsText->set_text("50");
+    frames(1);
+    s.reward(true);
+    s.reward(true);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 50 + 2 * 700);
+    const std::size_t from = sw::log::line_count();
+    s.reward(false);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 1450);
+    auto lines = sw::log::lines_since(from);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Video Unavailable") != std::string::npos;
+    }));
+    EXPECT_EQ(s.UserCoinsText->text(), "50");  // not refreshed by a payment
+}
+
+}  // namespace

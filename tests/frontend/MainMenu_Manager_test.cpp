@@ -1,0 +1,199 @@
+#include "frontend/MainMenu_Manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/game_types.hpp"
+#include "frontend/SceneLoading.hpp"
+#include "frontend/game_settings.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoredKeys.hpp"
+
+namespace {
+
+using sw::game::MainMenu_Manager;
+
+// The shipped main menu with the start-up objects, as the program runs it.
+class MainMenuTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static bool registered = (sw::app::register_all_types(sw::types()), true);
+        (void)registered;
+        sw::log::set_quiet(true);
+        sw::reset_audio();
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+    }
+    void TearDown() override { sw::reset_audio(); }
+
+    void open_menu() {
+        sw::SceneSource source{SW_TEST_ASSETS, w.get()};
+        sw::LoadError error;
+        auto list = sw::load_scene_list(source, error);
+        ASSERT_TRUE(list) << error.message();
+        w->set_scene_list(list->scenes, [source](const sw::SceneInfo& info) {
+            return sw::make_scene_job(info.file, source);
+        });
+        auto boot = sw::load_scene_file(list->persistent, source);
+        ASSERT_FALSE(boot.error) << boot.error->message();
+        for (auto& root : boot.roots) w->keep_across_scenes(w->add_root(std::move(root)));
+        ASSERT_TRUE(w->load_scene_now(1));
+        frames(1);
+    }
+    // Another scene, then the main menu again: a new menu object.
+    void come_back() {
+        w->load_scene(4);
+        frames(1);
+        EXPECT_EQ(w->active_scene_index(), 4);
+        w->load_scene(1);
+        frames(1);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) w->run_frame(1.0 / 60);
+    }
+    MainMenu_Manager& menu() const { return *MainMenu_Manager::mmsh; }
+
+    std::unique_ptr<sw::World> w = std::make_unique<sw::World>();
+};
+
+TEST_F(MainMenuTest, FirstFrameRegistersGrantsAndShowsTheCoins) {
+    sw::set_time_scale(0.0f);
+    open_menu();
+    ASSERT_NE(MainMenu_Manager::mmsh.get(), nullptr);
+    EXPECT_EQ(&menu().object(), w->find_path("/Menu"));
+    EXPECT_EQ(w->time().time_scale, 1.0f);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kFirstTimeComing, 0), 1);
+    EXPECT_EQ(menu().UserCoinsText->text(), "0");
+    EXPECT_TRUE(menu().AdsPopup->active_self());
+    EXPECT_TRUE(menu().sound_state());
+
+    // The daily claim refreshes the text through the register.
+    sw::settings().set_int(sw::game::kTotalCoinsEarned, 1250);
+    MainMenu_Manager::mmsh->updateCoins();
+    EXPECT_EQ(menu().UserCoinsText->text(), "1250");
+}
+
+TEST_F(MainMenuTest, MuteSurvivesAVisitToGameplay) {
+    open_menu();
+    EXPECT_EQ(sw::listener_volume(), 1.0f);
+    menu().SoundToggle();
+    EXPECT_EQ(sw::listener_volume(), 0.0f);
+    EXPECT_EQ(menu().soundButton->sprite, "sound_off");
+    sw::Ref<MainMenu_Manager> first = &menu();
+
+    come_back();
+    EXPECT_FALSE(first) << "the old menu ended with its scene";
+    ASSERT_NE(MainMenu_Manager::mmsh.get(), nullptr) << "a new main menu registered";
+    EXPECT_TRUE(menu().sound_state()) << "a new menu believes sound is on";
+    EXPECT_EQ(sw::listener_volume(), 0.0f) << "still muted";
+    EXPECT_EQ(menu().soundButton->sprite, "sound_on") << "scene data's picture";
+
+    menu().SoundToggle();  // no audible change: only the picture follows
+    EXPECT_EQ(sw::listener_volume(), 0.0f);
+    EXPECT_EQ(menu().soundButton->sprite, "sound_off");
+    menu().SoundToggle();
+    EXPECT_EQ(sw::listener_volume(), 1.0f);
+    EXPECT_EQ(menu().soundButton->sprite, "sound_on");
+    EXPECT_FALSE(sw::settings().has(sw::game::kVol)) << "the toggle stores nothing";
+}
+
+TEST_F(MainMenuTest, ComingFromGameplayIsResetOnlyFromOne) {
+    struct Case {
+        std::optional<int> stored;
+        std::optional<int> after;
+    };
+    const Case cases[] = {{1, 0}, {0, 0}, {std::nullopt, std::nullopt}, {2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+        w.reset();
+        w = std::make_unique<sw::World>();
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        if (c.stored) sw::settings().set_int(sw::game::kComingFromGP, *c.stored);
+        open_menu();
+        EXPECT_EQ(sw::settings().has(sw::game::kComingFromGP), c.after.has_value());
+        if (c.after) {
+            EXPECT_EQ(sw::settings().get_int(sw::game::kComingFromGP, -1), *c.after);
+        }
+    }
+}
+
+TEST_F(MainMenuTest, PlayShowsTheLoadingPanelAndAsksForAnInterstitialAtOnce) {
+    open_menu();
+    const std::size_t mark = sw::log::line_count();
+    EXPECT_FALSE(menu().loadingPanel->active_self());
+    menu().Play();
+    EXPECT_TRUE(menu().loadingPanel->active_self());
+    EXPECT_EQ(menu().loading_Text->text(), "0%");
+    bool interstitial = false;
+    for (auto& l : sw::log::lines_since(mark)) interstitial |= l == "ads: interstitial";
+    EXPECT_TRUE(interstitial);
+
+    // Every frame until the scene is in, the text and bar follow the load.
+    int shown = 0;
+    for (int i = 0; i < 600 && w->active_scene_index() == 1; ++i) {
+        frames(1);
+        if (w->active_scene_index() != 1) break;
+        const float fill = menu().LoadingBar->fill_amount();
+        EXPECT_EQ(menu().loading_Text->text(), sw::game::loading_percentage_text(fill));
+        ++shown;
+    }
+    EXPECT_EQ(w->active_scene_index(), 2);
+    EXPECT_GT(shown, 0);
+}
+
+TEST_F(MainMenuTest, TheSelfFillingBarIsFullOnThe167thFrame) {
+    open_menu();
+    menu().LoadingBar->set_fill_amount(0.0f);
+    menu().isLoading = true;
+    frames(166);
+    EXPECT_LT(menu().LoadingBar->fill_amount(), 1.0f);
+    EXPECT_TRUE(menu().isLoading);
+    frames(1);
+    EXPECT_EQ(menu().LoadingBar->fill_amount(), 1.0f);
+    EXPECT_FALSE(menu().isLoading);
+    frames(5);
+    EXPECT_EQ(menu().LoadingBar->fill_amount(), 1.0f);
+}
+
+TEST_F(MainMenuTest, LevelRewardNeedsNoMainMenu) {
+    sw::settings().set_int(sw::game::kTotalCoinsEarned, 75);
+    MainMenu_Manager::LevelReward();
+    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned, 0), 275);
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    MainMenu_Manager::LevelReward();
+    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned, 0), 200);
+}
+
+TEST_F(MainMenuTest, ButtonsReachTheirLinksShopAndDialog) {
+    open_menu();
+    sw::game::set_game_urls({"https://a.example/p", "https://a.example/s", "https://a.example/m"});
+    menu().OpenPrivacyLink();
+    EXPECT_EQ(sw::opened_urls().back(), "https://a.example/p");
+    menu().rateUsApp();
+    EXPECT_EQ(sw::opened_urls().back(), "https://a.example/s");
+    menu().OpenMoreapps();
+    EXPECT_EQ(sw::opened_urls().back(), "https://a.example/m");
+    sw::game::reset_game_urls();
+
+    EXPECT_FALSE(menu().Shop->active_self());
+    menu().GotoShop();
+    EXPECT_TRUE(menu().Shop->active_self());
+    menu().settingsDialougStatus(true);
+    EXPECT_TRUE(menu().settingsDialoug->active_self());
+    menu().settingsDialougStatus(false);
+    EXPECT_FALSE(menu().settingsDialoug->active_self());
+
+    menu().Exitbtn();
+    EXPECT_TRUE(sw::quit_requested());
+    sw::clear_quit_request();
+}
+
+}  // namespace

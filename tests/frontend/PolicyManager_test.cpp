@@ -1,0 +1,146 @@
+#include "frontend/PolicyManager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/game_types.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/registry.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoredKeys.hpp"
+
+namespace {
+
+using sw::game::PolicyManager;
+
+constexpr double kDt = 0.02;  // one policy character a frame
+
+// The shipped scene list and start-up objects, as the program sets them up.
+class LaunchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static bool registered = (sw::app::register_all_types(sw::types()), true);
+        (void)registered;
+        sw::log::set_quiet(true);
+        sw::set_platform(sw::Platform::android);
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+    }
+    void TearDown() override { sw::set_platform(sw::Platform::android); }
+
+    void launch() {
+        sw::SceneSource source{SW_TEST_ASSETS, w.get()};
+        sw::LoadError error;
+        auto list = sw::load_scene_list(source, error);
+        ASSERT_TRUE(list) << error.message();
+        w->set_scene_list(list->scenes, [source](const sw::SceneInfo& info) {
+            return sw::make_scene_job(info.file, source);
+        });
+        auto boot = sw::load_scene_file(list->persistent, source);
+        ASSERT_FALSE(boot.error) << boot.error->message();
+        for (auto& root : boot.roots) w->keep_across_scenes(w->add_root(std::move(root)));
+        log_mark = sw::log::line_count();
+        ASSERT_TRUE(w->load_scene_now(0));
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) w->run_frame(kDt);
+    }
+    bool logged(const std::string& line) const {
+        for (auto& l : sw::log::lines_since(log_mark))
+            if (l.find(line) != std::string::npos) return true;
+        return false;
+    }
+    sw::SceneObject& panel() const { return *w->find_path("/UI/SafeArea/PolicyPanel"); }
+    std::string typed() const {
+        return w->find_path("/UI/SafeArea/PolicyPanel/TextArea/Typed")
+            ->get_component<sw::Text>()
+            ->text();
+    }
+
+    std::unique_ptr<sw::World> w = std::make_unique<sw::World>();
+    std::size_t log_mark = 0;
+};
+
+TEST_F(LaunchTest, StoredConsentSkipsThePanelAndMovesOn) {
+    sw::settings().set_int(sw::game::kPrivacyPolicy, 1);
+    launch();
+    frames(1);
+    EXPECT_TRUE(logged("ads: initialize"));
+    EXPECT_FALSE(panel().active_self());
+    EXPECT_EQ(typed(), "") << "no typing";
+    EXPECT_EQ(w->active_scene_index(), 0);
+    frames(1);  // 0.001 s later: the immediate load, in by the next frame
+    frames(1);
+    EXPECT_EQ(w->active_scene_index(), 1);
+    EXPECT_EQ(w->find_path("/UI/SafeArea/PolicyPanel"), nullptr);
+
+    // The gate was kept for the banner, 2 s after the change, then leaves.
+    ASSERT_NE(w->find_path("/PolicyGate"), nullptr);
+    EXPECT_FALSE(logged("ads: banner top"));
+    frames(100);
+    EXPECT_TRUE(logged("ads: banner top"));
+    frames(1);
+    EXPECT_EQ(w->find_path("/PolicyGate"), nullptr);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kPrivacyPolicy, 0), 1);
+}
+
+TEST_F(LaunchTest, AnythingButOneIsNoConsent) {
+    const std::optional<int> cases[] = {std::nullopt, 0, 2, -1};
+    for (const auto& stored : cases) {
+        SCOPED_TRACE(stored ? std::to_string(*stored) : "absent");
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        if (stored) sw::settings().set_int(sw::game::kPrivacyPolicy, *stored);
+        w.reset();
+        w = std::make_unique<sw::World>();
+        launch();
+        frames(3);
+        EXPECT_TRUE(panel().active_self());
+        EXPECT_EQ(typed(), "Sit");
+        EXPECT_EQ(w->active_scene_index(), 0);
+    }
+}
+
+TEST_F(LaunchTest, TypesThePolicyThenShowsTheButtonsAndAcceptMovesOn) {
+    launch();
+    auto* gate = w->find<PolicyManager>();
+    ASSERT_NE(gate, nullptr);
+    const std::string policy = gate->PrivacyText->text();
+    ASSERT_GT(policy.size(), 200u);
+    const int n = static_cast<int>(policy.size());
+    frames(n);
+    EXPECT_EQ(typed(), policy);
+    EXPECT_FALSE(gate->buttons[0]->active_self()) << "not before the last character's wait";
+    frames(1);
+    EXPECT_TRUE(gate->buttons[0]->active_self());
+    EXPECT_TRUE(gate->buttons[1]->active_self());
+
+    gate->VisitWebsite();
+    ASSERT_FALSE(sw::opened_urls().empty());
+    EXPECT_EQ(sw::opened_urls().back(), gate->url);
+    EXPECT_EQ(gate->url.rfind("https://", 0), 0u) << "from the game's link settings";
+
+    gate->AcceptOurPrivacyPolicy();
+    EXPECT_EQ(sw::settings().get_int(sw::game::kPrivacyPolicy, 0), 1);
+    EXPECT_FALSE(panel().active_self());
+    frames(2);
+    EXPECT_EQ(w->active_scene_index(), 1);
+}
+
+TEST_F(LaunchTest, OnTheIphonePlatformTheGateSwitchesItselfOff) {
+    sw::set_platform(sw::Platform::iphone);
+    launch();
+    frames(5);
+    EXPECT_TRUE(logged("ads: initialize"));
+    EXPECT_FALSE(w->find_path("/PolicyGate")->active_self());
+    EXPECT_FALSE(panel().active_self());
+    EXPECT_EQ(typed(), "");
+    EXPECT_EQ(w->active_scene_index(), 0);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kPrivacyPolicy, -7), -7);
+}
+
+}  // namespace
