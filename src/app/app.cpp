@@ -14,6 +14,7 @@
 
 #include "app/game_types.hpp"
 #include "app/script_runner.hpp"
+#include "frontend/game_settings.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
 #include "platform/core/input.hpp"
@@ -280,6 +281,7 @@ int run(const Options& o) {
     install_settings(SettingsStore::open(data_dir));
 
     register_all_types(types());
+    game::load_game_settings(find_assets(o));
     if (!o.mode.empty()) apply_start_mode(o.mode);
 
     // The window comes first: sound must be open before the first source

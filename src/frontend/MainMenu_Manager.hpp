@@ -26,7 +26,7 @@ class MainMenu_Manager : public sw::Behaviour {
     sw::Ref<sw::SceneObject> settingsDialoug;
     sw::Ref<sw::SceneObject> Shop;
     sw::Ref<sw::Image> soundButton;
-    std::string soundOn;   // sprite names
+    std::string soundOn;  // sprite names
     std::string SoundOff;
     sw::Ref<sw::SceneObject> AdsPopup;
     sw::Ref<sw::Text> UserCoinsText;

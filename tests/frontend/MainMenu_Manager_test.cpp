@@ -197,3 +197,58 @@ TEST_F(MainMenuTest, ButtonsReachTheirLinksShopAndDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameSettings, LinksComeFromTheFileWithBuiltInFallbacks) {
+    sw::log::set_quiet(true);
+    const auto defaults = sw::game::default_game_urls();
+    struct Case {
+        const char* text;
+        const char* privacy;
+        const char* store;
+        const char* more;
+        const char* warning;  // part of the logged line, or empty
+    };
+    const Case cases[] = {
+        {R"({"privacyPolicy": "https://p.example/x", "storePage": "https://s.example/y",
+             "moreApps": "https://m.example/z", "note": [1, {"a": null}]})",
+         "https://p.example/x", "https://s.example/y", "https://m.example/z", ""},
+        {R"({"privacyPolicy": "https://p.example/x"})", "https://p.example/x",
+         defaults.storePage.c_str(), "", "no \"storePage\""},
+        {R"({"privacyPolicy": 5, "storePage": "https:\/\/s.example", "moreApps": ""})",
+         defaults.privacyPolicy.c_str(), "https://s.example", "",
+         "\"privacyPolicy\" is not a text"},
+        {"{\"privacyPolicy\": \"https://p.example\",\n  \"storePage\" \"x\"}",
+         defaults.privacyPolicy.c_str(), defaults.storePage.c_str(), "", "line 2, column 15"},
+        {"", defaults.privacyPolicy.c_str(), defaults.storePage.c_str(), "", "expected an object"},
+        {R"({"moreApps": "a"} extra)", defaults.privacyPolicy.c_str(), defaults.storePage.c_str(),
+         "", "text after the object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t mark = sw::log::line_count();
+        auto urls = sw::game::parse_game_urls(c.text, "settings/urls.json");
+        EXPECT_EQ(urls.privacyPolicy, c.privacy);
+        EXPECT_EQ(urls.storePage, c.store);
+        EXPECT_EQ(urls.moreApps, c.more);
+        bool warned = false;
+        for (auto& l : sw::log::lines_since(mark))
+            warned |= l.find("settings/urls.json") != std::string::npos &&
+                      l.find(c.warning) != std::string::npos;
+        EXPECT_EQ(warned, *c.warning != '\0');
+    }
+}
+
+TEST(GameSettings, TheShippedFileIsReadAndAMissingOneFallsBack) {
+    sw::log::set_quiet(true);
+    sw::game::load_game_settings(SW_TEST_ASSETS);
+    EXPECT_EQ(sw::game::game_urls().privacyPolicy.rfind("https://", 0), 0u);
+    EXPECT_FALSE(sw::game::game_urls().moreApps.empty()) << "the shipped file names a page";
+    sw::game::load_game_settings("no-such-assets-folder");
+    EXPECT_EQ(sw::game::game_urls().storePage, sw::game::default_game_urls().storePage);
+    EXPECT_EQ(sw::game::game_urls().moreApps, "");
+    sw::game::reset_game_urls();
+}
+
+}  // namespace
