@@ -9,8 +9,8 @@ std::string loading_percentage_text(float progress) {
     return std::to_string(static_cast<int>(percent)) + "%";
 }
 
-sw::Routine load_scene_with_panel(int scene, const Ref<SceneObject>& panel, const Ref<Image>& bar,
-                                  const Ref<Text>& text) {
+sw::Routine load_scene_with_panel(int scene, Ref<SceneObject> panel, Ref<Image> bar,
+                                  Ref<Text> text) {
     panel->set_active(true);
     auto load = World::current()->load_scene_async(scene);
     while (!load->done()) {

@@ -17,8 +17,8 @@ std::string loading_percentage_text(float progress);
 // Shows `panel`, starts a background load of `scene` and, every frame until
 // it is done, writes the percentage to `text` and the fraction to `bar` (which
 // may be unset). Ends without a last update once the load is done. The
-// references belong to the behaviour that runs the routine, which outlives it.
-sw::Routine load_scene_with_panel(int scene, const Ref<SceneObject>& panel, const Ref<Image>& bar,
-                                  const Ref<Text>& text);
+// references are copied into the routine, which never points into its caller.
+sw::Routine load_scene_with_panel(int scene, Ref<SceneObject> panel, Ref<Image> bar,
+                                  Ref<Text> text);
 
 }  // namespace sw::game

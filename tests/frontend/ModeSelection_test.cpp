@@ -45,23 +45,27 @@ class ModeSelectionTest : public ::testing::Test {
 
 TEST_F(ModeSelectionTest, EachModeButtonSetsOnlyItsFlag) {
     struct Case {
-        void (ModeSelection::*op)();
+        void (*op)(ModeSelection&);
         std::array<bool, 5> flags;  // parking, road, house, destructable, free
         bool panel;
     };
     const Case cases[] = {
-        {&ModeSelection::Parking_Mode, {true, false, false, false, false}, true},
-        {&ModeSelection::Road_Construction_Mode, {false, true, false, false, false}, true},
-        {&ModeSelection::House_Construction_Mode, {false, false, true, false, false}, true},
-        {&ModeSelection::Destructable_Mode, {false, false, false, true, false}, true},
-        {&ModeSelection::FREEMODE, {false, false, false, false, true}, false},
+        {[](ModeSelection& s) { s.Parking_Mode(); }, {true, false, false, false, false}, true},
+        {[](ModeSelection& s) { s.Road_Construction_Mode(); },
+         {false, true, false, false, false},
+         true},
+        {[](ModeSelection& s) { s.House_Construction_Mode(); },
+         {false, false, true, false, false},
+         true},
+        {[](ModeSelection& s) { s.Destructable_Mode(); }, {false, false, false, true, false}, true},
+        {[](ModeSelection& s) { s.FREEMODE(); }, {false, false, false, false, true}, false},
     };
     for (const Case& c : cases) {
         // Start from a different choice, so every flag has to change.
         ModeSelection::select_mode(c.flags[4] ? GameMode::parking : GameMode::free);
         screen->loadingPanel->set_active(false);
         const int ads_before = sw::ads().interstitials_shown();
-        (screen->*c.op)();
+        c.op(*screen);
         EXPECT_EQ(flags(), c.flags);
         EXPECT_EQ(screen->loadingPanel->active_self(), c.panel);
         EXPECT_EQ(sw::ads().interstitials_shown(), ads_before + 1);
