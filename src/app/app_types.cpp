@@ -3,6 +3,7 @@
 #include "platform/audio/audio.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/data/start_actions.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/render/render.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -13,6 +14,7 @@ void register_all_types(TypeRegistry& registry) {
     register_ui_types(registry);
     register_audio_types(registry);
     register_render_types(registry);
+    register_physics_types(registry);
     register_demo_types(registry);
     register_game_types(registry);
 }

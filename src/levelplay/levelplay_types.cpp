@@ -5,6 +5,8 @@
 #include "levelplay/LevelModel_HandlerDestructable.hpp"
 #include "levelplay/LevelModel_HandlerHouse.hpp"
 #include "levelplay/LevelModel_HandlerRoad.hpp"
+#include "levelplay/LevelTask.hpp"
+#include "levelplay/TaskHandeler.hpp"
 #include "levelplay/TimerScript.hpp"
 #include "platform/data/registry.hpp"
 
@@ -20,6 +22,8 @@ void register_levelplay_types(TypeRegistry& registry) {
     registry.add<TimerScript>();
     registry.add<CutsceneCamera>();
     registry.add<ActiveToggle>();
+    registry.add<LevelTask>();
+    registry.add<TaskHandeler>();
 }
 
 }  // namespace sw::game

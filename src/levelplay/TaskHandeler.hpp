@@ -1,0 +1,58 @@
+#pragma once
+// Runs a level that is finished in several steps: one task is current at a
+// time, its object shown and its line in the controller's task line. Other
+// components advance it; `Pickup` and `Container` reach the level through
+// `Instance`.
+
+#include <string>
+#include <vector>
+
+#include "levelplay/LevelTask.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/data/registry.hpp"
+
+namespace sw::game {
+
+class TaskHandeler : public sw::Behaviour {
+    SW_COMPONENT(TaskHandeler)
+  public:
+    std::string primaryObjective;
+    std::vector<sw::Ref<LevelTask>> levelTask;
+    // Kept for scene data; nothing reads them.
+    std::string Objective;
+    bool ContainCutscene = false;
+    float cutsceneduration = 0.0f;
+    bool skipCutScene = false;
+    int taskNo = 0;  // the current task; scene data may start further on
+    sw::Ref<sw::SceneObject> Player;
+    sw::ActionList OnLevelStart;
+    sw::Ref<sw::SceneObject> CraneCamera;  // hidden by Container
+    int counter = 0;                       // pick-ups so far
+    sw::Ref<sw::SceneObject> Parking;      // shown from the second pick-up on
+    sw::Ref<sw::SceneObject> Loader;       // hidden by Container
+
+    // The sequencer of the running level; the last one to start holds it.
+    static inline sw::Ref<TaskHandeler> Instance;
+
+    void start() override;
+    void update() override;
+
+    // Hides the current task and shows the next at once; `delay` only keeps
+    // the advancing routine alive that long. Past the last task the last one
+    // is hidden, `taskNo` stops one past the end and later calls do nothing.
+    void StartNewTask(float delay);
+    void pickup() { counter += 1; }
+    void PlayerPosition() {}
+
+    // Waits the cutscene's length and ends; nothing starts it.
+    sw::Routine cutSceneCalled();
+
+    static void describe(sw::TypeBuilder<TaskHandeler>& t);
+
+  private:
+    sw::Routine show_task(float delay);
+    // Activates task `taskNo` and writes its line.
+    void show_current();
+};
+
+}  // namespace sw::game
