@@ -5,12 +5,14 @@
 #include "platform/data/start_actions.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render/render.hpp"
+#include "platform/services/path_follower.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace sw::app {
 
 void register_all_types(TypeRegistry& registry) {
     registry.add<StartActions>();
+    registry.add<sw::PathFollower>();
     register_ui_types(registry);
     register_audio_types(registry);
     register_render_types(registry);
