@@ -281,7 +281,8 @@ int run(const Options& o) {
     install_settings(SettingsStore::open(data_dir));
 
     register_all_types(types());
-    game::load_game_settings(find_assets(o));
+    const fs::path assets = find_assets(o);
+    game::load_game_settings(assets);
     if (!o.mode.empty()) apply_start_mode(o.mode);
 
     // The window comes first: sound must be open before the first source
@@ -304,7 +305,7 @@ int run(const Options& o) {
 
     World world;
     world.time().frame_dt = o.fixed_dt;
-    SceneSource source{find_assets(o), &world};
+    SceneSource source{assets, &world};
     LoadError list_error;
     auto scenes = load_scene_list(source, list_error);
     if (!scenes) {

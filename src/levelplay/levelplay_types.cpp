@@ -1,4 +1,3 @@
-#include "levelplay/ActiveToggle.hpp"
 #include "levelplay/CutsceneCamera.hpp"
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "levelplay/LevelModel_Handler.hpp"
@@ -21,7 +20,6 @@ void register_levelplay_types(TypeRegistry& registry) {
     registry.add<LevelModel_HandlerDestructable>();
     registry.add<TimerScript>();
     registry.add<CutsceneCamera>();
-    registry.add<ActiveToggle>();
     registry.add<LevelTask>();
     registry.add<TaskHandeler>();
 }
