@@ -339,6 +339,34 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
         .op("ObjectiveDialoug", &G::ObjectiveDialoug)
         .op("hideButtons", &G::hideButtons)
         .op("showButtons", &G::showButtons);
+    t.op("LevelCompleteEvent", &G::LevelCompleteEvent)
+        .op("LevelFailedEvent", &G::LevelFailedEvent)
+        .op("levelFail_CompleteStatusEvent", &G::levelFail_CompleteStatusEvent)
+        .op("levelCompleteDialoug", &G::levelCompleteDialoug)
+        .op("levelFailedDialoug", &G::levelFailedDialoug)
+        .op("LevelCompleteTemp", &G::LevelCompleteTemp)
+        .op("next", &G::next)
+        .op("restartGame", &G::restartGame)
+        .op("home", &G::home)
+        .op("RewardTwoX", &G::RewardTwoX)
+        .op("skipLevelReward", &G::skipLevelReward);
+    t.op("pauseGameDialoug", &G::pauseGameDialoug)
+        .op("resumeGameplay", &G::resumeGameplay)
+        .op("skipButtonPressed", &G::skipButtonPressed)
+        .op("displayTimerScript", &G::displayTimerScript)
+        .op("VideoRewarded", &G::VideoRewarded)
+        .op("ExtraTimeVideo", &G::ExtraTimeVideo)
+        .op("playButtonSound", &G::playButtonSound);
+    t.op("Roller", &G::Roller)
+        .op("StoneLifter", &G::StoneLifter)
+        .op("Picker", &G::Picker)
+        .op("Cement", &G::Cement)
+        .op("ForkLifter", &G::ForkLifter)
+        .op("Telehandler", &G::Telehandler)
+        .op("Loader", &G::Loader)
+        .op("fadeScreen", &G::fadeScreen)
+        .op("ParkingLevels", &G::ParkingLevels)
+        .op("RoadConstruction", &G::RoadConstruction);
 }
 
 }  // namespace sw::game

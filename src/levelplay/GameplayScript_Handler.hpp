@@ -12,6 +12,7 @@
 #include "levelplay/LevelModel_HandlerRoad.hpp"
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"
+#include "platform/render/cutscene.hpp"
 #include "platform/render/scene_render.hpp"
 #include "platform/ui/ui.hpp"
 #include "progress/StoredKeys.hpp"
@@ -75,7 +76,7 @@ class GameplayScript_Handler : public sw::Behaviour {
     sw::Ref<sw::SceneObject> Env;
     // Sky choices; one is picked at random at start.
     std::vector<sw::Ref<sw::SkyMaterial>> SkyBoxes;
-    sw::Ref<sw::SceneObject> FadeScreen;
+    sw::Ref<sw::CutscenePlayer> FadeScreen;  // a short fade, played by the pickers
     sw::Ref<sw::SceneObject> FreeModeCamera;
     sw::Ref<sw::SceneObject> AllDummyMachines;
     sw::Ref<sw::SceneObject> FreeMOdeUI;
@@ -114,6 +115,55 @@ class GameplayScript_Handler : public sw::Behaviour {
     void hideButtons();
     void showButtons();
 
+    // ---- Level outcome ----
+    // Each call runs its own routine and ends in its own dialog and payment.
+    void LevelCompleteEvent(float delay);
+    void LevelFailedEvent(float delay);
+    // Hides the gameplay buttons now, the dialog comes 2 s later.
+    void levelFail_CompleteStatusEvent(bool temp);
+    // Complete screen, 200 bonus, unlock rule and the level's reward.
+    void levelCompleteDialoug();
+    void levelFailedDialoug();
+    // The parking completion without bonus or particles.
+    void LevelCompleteTemp();
+    void next();
+    void restartGame();
+    void home();
+    void RewardTwoX();
+    void skipLevelReward();
+    // Completion callbacks of the two rewarded videos.
+    void reward(bool watched);
+    void skipp(bool watched);
+
+    // ---- In-level controls ----
+    void pauseGameDialoug();
+    void resumeGameplay();
+    void skipButtonPressed();
+    void displayTimerScript();
+    // Extra time after a time-out, on the active mode's countdown.
+    void VideoRewarded();
+    // The time-out offer's button: a rewarded video, then the extra time.
+    // The spinner holds while the video is up.
+    void ExtraTimeVideo();
+    void playButtonSound();
+    // The back key opens the pause screen.
+    void late_update() override;
+
+    // ---- Free mode and player placement ----
+    void Roller();
+    void StoneLifter();
+    void Picker();
+    void Cement();
+    void ForkLifter();
+    void Telehandler();
+    void Loader();
+    void fadeScreen();
+    void ParkingLevels();
+    void RoadConstruction();
+
+    static constexpr int kLevelBonus = 200;
+    static constexpr int kVideoReward = 500;
+
     // The current level model of that mode, or null outside it.
     LevelModel_Handler* returnLevelModelHandler() const { return currentLevelModel.get(); }
     LevelModel_HandlerRoad* returnLevelModelHandlerroad() const {
@@ -132,6 +182,14 @@ class GameplayScript_Handler : public sw::Behaviour {
 
   private:
     sw::Routine loadingScreenHandler();
+    sw::Routine TimeDelay(float delay);
+    sw::Routine TimeDelayFailed(float delay);
+    sw::Routine levelFail_CompleteStatus(bool temp);
+    // The unlock rule and the level's reward for one mode.
+    void unlock_and_pay(LevelMode mode);
+    // The first mode whose flag is set, parking first; none in free mode.
+    LevelModelBase* active_level_model() const;
+    void place_player(sw::SceneObject& spawn);
 
     std::vector<sw::Ref<sw::SceneObject>>& level_list(LevelMode mode);
     int& selected_field(LevelMode mode);

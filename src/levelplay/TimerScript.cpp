@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "levelplay/GameplayScript_Handler.hpp"
 #include "platform/core/world.hpp"
 
 namespace sw::game {
@@ -37,6 +38,22 @@ sw::Routine TimerScript::StartCoundownTimer() {
     timerText->set_text(time_left_text(time));
     if (time < 10.0f) timerText->color = kWarningColor;  // nothing turns it back
     start_routine(StartCoundownTimer(), "StartCoundownTimer");
+}
+
+void TimerScript::late_update() {
+    if (!stopTimer && time > kTimeOutAt) return;
+    GameplayScript_Handler& gameplay = *GameplayScript_Handler::gsh;
+    if (time <= kTimeOutAt && !stopTimer) {
+        stopTimer = true;
+        gameplay.rewardedAd->set_active(true);
+    }
+    if (!stopTimer) return;
+    sw::Image& spinner = *gameplay.spinnerImage;
+    if (!stopSpinner) spinner.set_fill_amount(spinner.fill_amount() + kSpinnerStep);
+    if (spinner.fill_amount() > kSpinnerFull) {
+        gameplay.levelFail_CompleteStatusEvent(false);
+        object().set_active(false);
+    }
 }
 
 void TimerScript::describe(sw::TypeBuilder<TimerScript>& t) {

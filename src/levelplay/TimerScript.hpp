@@ -26,6 +26,15 @@ class TimerScript : public sw::Behaviour {
     // One countdown cycle; each starts the next on the timer's own object.
     sw::Routine StartCoundownTimer();
 
+    // The time-out watch: at 0.5 s left the countdown stops and the offer
+    // of extra time shows; its spinner fills 0.004 a frame (rendered
+    // frames, not seconds) and past 0.99 the level fails and this object
+    // goes inactive.
+    void late_update() override;
+    static constexpr float kTimeOutAt = 0.5f;
+    static constexpr float kSpinnerStep = 0.004f;
+    static constexpr float kSpinnerFull = 0.99f;
+
     // "Time Left: " minutes ":" seconds: minutes rounded down, seconds the
     // remainder rounded to the nearest (halves away from zero, so 59.6 s
     // shows as 00:60), both at least two digits.

@@ -1,12 +1,22 @@
+#include "levelplay/Audience.hpp"
 #include "levelplay/CutsceneCamera.hpp"
+#include "levelplay/GameManagerActivator.hpp"
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "levelplay/LevelModel_Handler.hpp"
 #include "levelplay/LevelModel_HandlerDestructable.hpp"
 #include "levelplay/LevelModel_HandlerHouse.hpp"
 #include "levelplay/LevelModel_HandlerRoad.hpp"
 #include "levelplay/LevelTask.hpp"
+#include "levelplay/LoaderTriggerAction.hpp"
+#include "levelplay/MudTriggers.hpp"
+#include "levelplay/NewBehaviourScript.hpp"
+#include "levelplay/PlayerActivator.hpp"
+#include "levelplay/PlayerTrigger.hpp"
+#include "levelplay/SpritesTrigger.hpp"
 #include "levelplay/TaskHandeler.hpp"
 #include "levelplay/TimerScript.hpp"
+#include "levelplay/TriggerAction.hpp"
+#include "levelplay/student.hpp"
 #include "platform/data/registry.hpp"
 
 namespace sw::game {
@@ -22,6 +32,16 @@ void register_levelplay_types(TypeRegistry& registry) {
     registry.add<CutsceneCamera>();
     registry.add<LevelTask>();
     registry.add<TaskHandeler>();
+    registry.add<TriggerAction>();
+    registry.add<LoaderTriggerAction>();
+    registry.add<SpritesTrigger>();
+    registry.add<MudTriggers>();
+    registry.add<PlayerTrigger>();
+    registry.add<Audience>();
+    registry.add<student>();
+    registry.add<GameManagerActivator>();
+    registry.add<PlayerActivator>();
+    registry.add<NewBehaviourScript>();
 }
 
 }  // namespace sw::game

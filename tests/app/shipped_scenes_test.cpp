@@ -43,6 +43,8 @@ TEST(ShippedScenes, EveryPrefabLoads) {
     for (auto& entry : fs::recursive_directory_iterator(prefabs)) {
         if (entry.path().extension() != ".json") continue;
         std::string rel = fs::relative(entry.path(), prefabs).generic_string();
+        // Levels call into the gameplay scene's objects; they load with it above.
+        if (rel.starts_with("levels/")) continue;
         std::string text = R"({"objects": [{"prefab": ")" + rel + R"("}]})";
         auto r = sw::load_scene_text(text, "scenes/prefab-check.json", shipped());
         EXPECT_FALSE(r.error) << r.error->message();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,16 @@ struct Stage {
     std::vector<sw::SkyMaterial*> skies;
     sw::SceneObject* env = nullptr;
     sw::SceneObject* particles = nullptr;
+    sw::SceneObject *complete, *failed, *pause_screen, *rewarded_ad;
+    sw::Image* spinner = nullptr;
+    sw::Text* loading_text = nullptr;
     // Free mode, in the order FreeMode shows and hides them.
     sw::SceneObject *free_camera, *dummies, *picker, *pause, *taskbar, *driving, *free_group,
         *skip_level;
 
-    explicit Stage(int sky_count = 3) {
+    // `prepare` runs on the empty world first (a scene list, a loaded scene).
+    explicit Stage(int sky_count = 3, const std::function<void(sw::World&)>& prepare = {}) {
+        if (prepare) prepare(w);
         auto& c = w.create_object("GameController");
         gs = sw::add_registered<GameplayScript_Handler>(c);
         auto& ui = w.create_object("UI");
@@ -80,6 +86,13 @@ struct Stage {
         loading = &child(ui, "LoadingScreen", false);
         bar = sw::add_registered<sw::Image>(child(*loading, "LoadingBar"));
         bar->set_fill_amount(0.0f);
+        loading_text = sw::add_registered<sw::Text>(child(*loading, "LoadingText"));
+        complete = &child(ui, "CompleteScreen", false);
+        failed = &child(ui, "FailedScreen", false);
+        pause_screen = &child(ui, "PauseScreen", false);
+        rewarded_ad = &child(ui, "RewardedAd", false);
+        spinner = sw::add_registered<sw::Image>(child(*rewarded_ad, "Spinner"));
+        spinner->set_fill_amount(0.0f);
         skip = &child(ui, "SkipCutscene", false);
         time_bar = &child(ui, "TimeBar");
         timer_text = sw::add_registered<sw::Text>(child(*time_bar, "TimerText"));
@@ -108,6 +121,12 @@ struct Stage {
         gs->loadingScreen = loading;
         gs->loadingScreenDisplayTime = 3.0f;
         gs->LoadingImage = bar;
+        gs->loading_Text = loading_text;
+        gs->completeScreen = complete;
+        gs->failedScreen = failed;
+        gs->pauseScreen = pause_screen;
+        gs->rewardedAd = rewarded_ad;
+        gs->spinnerImage = spinner;
         gs->skipCutScene = skip;
         gs->timerText = timer_text;
         gs->timeBar = time_bar;
@@ -156,6 +175,47 @@ struct Stage {
         level.set_active(false);
         list.emplace_back(&level);
         return level;
+    }
+
+    // The seven drivable free-mode machines, inactive, in picker order, and
+    // the fade they play.
+    std::vector<sw::SceneObject*> add_free_machines() {
+        std::vector<sw::SceneObject*> m;
+        for (const char* name :
+             {"Roller", "StoneLifter", "Picker", "Cement", "ForkLifter", "Telehandler", "Loader"})
+            m.push_back(&child(*free_group, name, false));
+        gs->RollerMachine = m[0];
+        gs->StoneLifterMachine = m[1];
+        gs->PickerMachine = m[2];
+        gs->CementTruck = m[3];
+        gs->ForkiLifterMachine = m[4];
+        gs->TelehandlerMAchine = m[5];
+        gs->LoaderMachine = m[6];
+        auto& fade = w.create_object("FadeScreen");
+        auto* player = sw::add_registered<sw::CutscenePlayer>(fade);
+        player->duration = 1.0f;
+        gs->FadeScreen = player;
+        return m;
+    }
+    bool fade_played() const { return gs->FadeScreen->is_playing(); }
+
+    // The player's machine at (-5, 0, 0) and ten spawn points per list.
+    static glm::vec3 parking_spawn_position(int i) { return {float(i), 0.0f, 20.0f}; }
+    static glm::vec3 road_spawn_position(int i) { return {float(i), 0.0f, 10.0f}; }
+    sw::SceneObject& add_player_and_spawns() {
+        auto& player = w.create_object("Player");
+        player.transform().set_position({-5.0f, 0.0f, 0.0f});
+        gs->Players.emplace_back(&player);
+        for (int i = 0; i < 10; ++i) {
+            auto& p = w.create_object("P" + std::to_string(i));
+            p.transform().set_position(parking_spawn_position(i));
+            p.transform().set_euler_angles({0.0f, 10.0f * float(i), 0.0f});
+            gs->PlayerSpawnParking.emplace_back(&p);
+            auto& r = w.create_object("R" + std::to_string(i));
+            r.transform().set_position(road_spawn_position(i));
+            gs->PlayerSpawnRoad.emplace_back(&r);
+        }
+        return player;
     }
 
     std::vector<sw::Ref<sw::SceneObject>>& level_list(LevelMode mode) {

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -38,8 +41,46 @@ int axis_input(int axis, bool positive) {
     return SDL_CONTROLLER_BUTTON_MAX + axis * 2 + (positive ? 1 : 0);
 }
 
+// Trigger travel (of 32767) before its analogue amount leaves 0: triggers
+// rest a little off zero on some pads.
+constexpr int kTriggerRest = 1000;
+
+// The analogue value of an axis: 0 inside its dead zone, then scaled so it
+// grows from 0 at the zone's edge to 1 at full travel.
+float axis_amount(int axis, int value) {
+    const bool trigger =
+        axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    const float dead = trigger ? kTriggerRest : kStickDeadZone;
+    const float v = std::clamp(static_cast<float>(value), -32767.0f, 32767.0f);
+    const float past = std::abs(v) - dead;
+    if (past <= 0.0f) return 0.0f;
+    return std::copysign(past / (32767.0f - dead), v);
+}
+
+const char* axis_name(int axis) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return "LeftX";
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return "LeftY";
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            return "RightX";
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            return "RightY";
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return "LeftTrigger";
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return "RightTrigger";
+        default:
+            return nullptr;
+    }
+}
+
+using PadAxes = std::array<float, SDL_CONTROLLER_AXIS_MAX>;
+
 struct State {
     std::map<std::string, std::set<Holder>, std::less<>> holders;
+    std::map<SDL_JoystickID, PadAxes> axes;  // analogue amounts by pad
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;  // -> pointer id
     bool mouse_down = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
@@ -70,6 +111,21 @@ void release_where(bool (*match)(Holder, SDL_JoystickID), SDL_JoystickID pad) {
 
 void release_all_keys() {
     release_where([](Holder, SDL_JoystickID) { return true; }, 0);
+}
+
+// With several pads, the one pushed furthest sets an axis.
+void publish_axis(int axis) {
+    const char* name = axis_name(axis);
+    if (!name) return;
+    float value = 0.0f;
+    for (auto& [pad, amounts] : state().axes)
+        if (std::abs(amounts[static_cast<std::size_t>(axis)]) > std::abs(value))
+            value = amounts[static_cast<std::size_t>(axis)];
+    input().set_axis(name, value);
+}
+
+void publish_all_axes() {
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) publish_axis(a);
 }
 
 const char* key_for(SDL_Scancode code) {
@@ -134,6 +190,11 @@ const char* key_for(SDL_GameControllerButton button) {
 
 void on_axis(const SDL_ControllerAxisEvent& a) {
     const int v = a.value;
+    if (a.axis < SDL_CONTROLLER_AXIS_MAX) {
+        auto& amounts = state().axes[a.which];  // zeroed when new
+        amounts[a.axis] = axis_amount(a.axis, v);
+        publish_axis(a.axis);
+    }
     auto set = [&](const char* key, bool positive, bool held) {
         hold(key, pad_holder(a.which, axis_input(a.axis, positive)), held);
     };
@@ -174,6 +235,7 @@ void open_pad(int device_index) {
 
 void close_pad(SDL_JoystickID id) {
     release_where(belongs_to, id);
+    if (state().axes.erase(id)) publish_all_axes();
     auto it = state().pads.find(id);
     if (it == state().pads.end()) return;
     SDL_GameControllerClose(it->second);
@@ -312,6 +374,8 @@ void close() {
     for (auto& [id, pad] : s.pads) SDL_GameControllerClose(pad);
     s.pads.clear();
     release_all_keys();
+    s.axes.clear();
+    publish_all_axes();
     s.holders.clear();
     for (auto& [key, id] : s.fingers) input().release_touch(id);
     s.fingers.clear();

@@ -1,6 +1,7 @@
 #include "platform/core/input.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sw {
 
@@ -66,7 +67,18 @@ bool Input::key_released(std::string_view name) const {
     return it != keys_.end() && it->second.released;
 }
 
+void Input::set_axis(std::string_view name, float value) {
+    if (!std::isfinite(value)) value = 0.0f;
+    axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f);
+}
+
+float Input::axis(std::string_view name) const {
+    auto it = axes_.find(std::string(name));
+    return it == axes_.end() ? 0.0f : it->second;
+}
+
 void Input::clear() {
+    axes_.clear();
     keys_.clear();
     raw_touches_.clear();
     touches_.clear();

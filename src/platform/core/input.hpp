@@ -30,6 +30,13 @@ class Input {
     bool key_held(std::string_view name) const;
     bool key_pressed(std::string_view name) const;  // went down this frame
     bool key_released(std::string_view name) const;
+
+    // Analogue controls as they are now, set by a backend: "LeftX", "LeftY",
+    // "RightX", "RightY" (-1..1; right and down positive) and "LeftTrigger",
+    // "RightTrigger" (0..1). Exactly 0 at rest (inside the dead zone) and
+    // for names nothing has set.
+    void set_axis(std::string_view name, float value);
+    float axis(std::string_view name) const;
     const std::vector<Touch>& touches() const { return touches_; }
     void clear();
 
@@ -45,6 +52,7 @@ class Input {
     };
     std::unordered_map<int, RawTouch> raw_touches_;
     std::vector<Touch> touches_;
+    std::unordered_map<std::string, float> axes_;
 };
 
 Input& input();

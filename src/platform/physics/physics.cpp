@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletDynamics/Vehicle/btVehicleRaycaster.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,9 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/physics/follow_camera.hpp"
+#include "platform/physics/physics_internal.hpp"
+#include "platform/physics/vehicle_controller.hpp"
 #include "platform/render/scene_render.hpp"
 
 namespace sw {
@@ -69,6 +73,8 @@ void register_physics_types(TypeRegistry& registry) {
     registry.add<CapsuleCollider>();
     registry.add<CylinderCollider>();
     registry.add<Rigidbody>();
+    registry.add<VehicleController>();
+    registry.add<FollowCamera>();
 }
 
 // ---- Conversions ------------------------------------------------------------
@@ -123,6 +129,7 @@ struct ShapeKey {
     Mode mode = Mode::fixed;
     float mass = 0.0f;
     bool gravity = true;
+    std::optional<float> com_height;  // dynamic bodies only
     bool operator==(const ShapeKey&) const = default;
 };
 
@@ -210,11 +217,30 @@ constexpr int kSolidGroup = btBroadphaseProxy::DefaultFilter | btBroadphaseProxy
                             btBroadphaseProxy::KinematicFilter;
 constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
 
+// What physics_internal reaches in a world (see physics_internal.hpp).
+class Internals {
+  public:
+    virtual btDiscreteDynamicsWorld& dynamics_world() = 0;
+    virtual std::optional<physics_internal::DynamicBody> dynamic_body(const SceneObject& o) = 0;
+    virtual void set_com_height(const SceneObject& o, std::optional<float> height) = 0;
+    virtual std::shared_ptr<physics_internal::StepHook> add_hook(
+        physics_internal::StepHook hook) = 0;
+    virtual std::unique_ptr<btVehicleRaycaster> wheel_raycaster(const SceneObject& vehicle) = 0;
+
+  protected:
+    ~Internals() = default;
+};
+
+std::unordered_map<const PhysicsWorld*, Internals*>& internals_table() {
+    static std::unordered_map<const PhysicsWorld*, Internals*> table;
+    return table;
+}
+
 }  // namespace
 
 // ---- The world --------------------------------------------------------------
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : Internals {
     struct Body {
         std::uint64_t id = 0;
         Ref<Collider> collider;
@@ -223,8 +249,9 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btCollisionShape> shape;
         std::vector<std::unique_ptr<btCollisionShape>> children;  // of a compound
         std::vector<Ref<Collider>> members;                       // by compound child
-        glm::vec3 offset{0.0f};  // of a single shape from the object
+        glm::vec3 offset{0.0f};  // of the body's origin from the object
         bool built = false;
+        std::uint64_t build_id = 0;
         std::unique_ptr<btCollisionObject> co;  // btRigidBody or btPairCachingGhostObject
         bool moving = false;                    // its object has a Rigidbody
         glm::vec3 written_pos{0.0f};            // last pose a dynamic body wrote back
@@ -248,6 +275,13 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Body>> bodies;
     std::map<PairKey, Pair> pairs;
     std::uint64_t next_id = 1;
+    std::uint64_t next_build = 1;
+    struct ComHeight {
+        Ref<SceneObject> object;
+        float height = 0.0f;
+    };
+    std::vector<ComHeight> com_heights;
+    std::vector<std::weak_ptr<physics_internal::StepHook>> hooks;
 
     explicit Impl(World& w) : world(w) {
         broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_callback);
@@ -280,21 +314,25 @@ struct PhysicsWorld::Impl {
         Collider& c = *b.collider;
         SceneObject& o = c.object();
         b.built = true;
+        b.build_id = next_build++;
         if (b.key.mode == Mode::none) return;
-        if (b.key.parts.size() == 1) {
+        // The body's origin is its centre of mass: a single shape's centre,
+        // else the object's origin, unless a height was asked for.
+        glm::vec3 origin = b.key.parts.size() == 1 ? b.key.parts[0].offset : glm::vec3(0.0f);
+        if (b.key.com_height) origin.y = *b.key.com_height;
+        if (b.key.parts.size() == 1 && !b.key.com_height) {
             b.shape = make_shape(b.key.parts[0]);
-            b.offset = b.key.parts[0].offset;
         } else {
             auto compound = std::make_unique<btCompoundShape>();
             for (const Part& part : b.key.parts) {
                 b.children.push_back(make_shape(part));
                 compound->addChildShape(
-                    btTransform(btQuaternion::getIdentity(), to_bt(part.offset)),
+                    btTransform(btQuaternion::getIdentity(), to_bt(part.offset - origin)),
                     b.children.back().get());
             }
             b.shape = std::move(compound);
-            b.offset = glm::vec3(0.0f);
         }
+        b.offset = origin;
         btTransform pose = pose_of(o, b.offset);
         if (b.key.mode == Mode::trigger) {
             auto ghost = std::make_unique<btPairCachingGhostObject>();
@@ -375,6 +413,24 @@ struct PhysicsWorld::Impl {
             world.send_trigger(*o, event, *p.trigger);
     }
 
+    std::optional<float> com_height_of(const SceneObject& o) {
+        std::erase_if(com_heights, [](const ComHeight& h) { return !h.object; });
+        for (auto& h : com_heights)
+            if (h.object.get() == &o) return h.height;
+        return std::nullopt;
+    }
+
+    void run_hooks(physics_internal::StepPhase phase, double dt) {
+        if (hooks.empty()) return;
+        std::vector<std::shared_ptr<physics_internal::StepHook>> live;
+        for (auto& h : hooks)
+            if (auto p = h.lock()) live.push_back(std::move(p));
+        std::erase_if(hooks, [](auto& h) { return h.expired(); });
+        if (phase == physics_internal::StepPhase::before && !live.empty())
+            dynamics.updateAabbs();  // rays must see bodies where sync just put them
+        for (auto& h : live) (*h)(phase, dt);
+    }
+
     // Bodies in line with their colliders and transforms.
     void sync() {
         for (auto& ref : pending) {
@@ -400,6 +456,7 @@ struct PhysicsWorld::Impl {
             b.moving = rb != nullptr;
             std::vector<Collider*> members;
             ShapeKey key = key_of(c, rb, members);
+            if (key.mode == Mode::dynamic) key.com_height = com_height_of(c.object());
             if (!b.built || !(key == b.key)) {
                 b.key = std::move(key);
                 b.members.assign(members.begin(), members.end());
@@ -489,10 +546,81 @@ struct PhysicsWorld::Impl {
 
     void step(double dt) {
         sync();
+        run_hooks(physics_internal::StepPhase::before, dt);
         btScalar s = static_cast<btScalar>(dt);
         if (s > 0.0f) dynamics.stepSimulation(s, 0, s);
         write_back();
+        run_hooks(physics_internal::StepPhase::after, dt);
         update_triggers();
+    }
+
+    // ---- For physics components ----
+
+    // Skips triggers, bodies that answer no contacts and the vehicle's own tree.
+    struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        const SceneObject* vehicle = nullptr;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+            auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!co || !co->hasContactResponse()) return false;
+            if (auto* b = static_cast<const Body*>(co->getUserPointer()))
+                for (const SceneObject* o = b->object.get(); o; o = o->parent())
+                    if (o == vehicle) return false;
+            return true;
+        }
+    };
+
+    class WheelRaycaster final : public btVehicleRaycaster {
+      public:
+        WheelRaycaster(btDiscreteDynamicsWorld& dynamics, const SceneObject& vehicle)
+            : dynamics_(dynamics), vehicle_(const_cast<SceneObject*>(&vehicle)) {}
+
+        void* castRay(const btVector3& from, const btVector3& to,
+                      btVehicleRaycasterResult& result) override {
+            WheelRay ray(from, to);
+            ray.vehicle = vehicle_.get();
+            if (!ray.vehicle) return nullptr;
+            ray.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+            ray.m_collisionFilterMask = kSolidGroup;
+            dynamics_.rayTest(from, to, ray);
+            if (!ray.hasHit() || !ray.m_collisionObject) return nullptr;
+            result.m_hitPointInWorld = ray.m_hitPointWorld;
+            result.m_hitNormalInWorld = ray.m_hitNormalWorld.normalized();
+            result.m_distFraction = ray.m_closestHitFraction;
+            return const_cast<btCollisionObject*>(ray.m_collisionObject);
+        }
+
+      private:
+        btDiscreteDynamicsWorld& dynamics_;
+        Ref<SceneObject> vehicle_;
+    };
+
+    btDiscreteDynamicsWorld& dynamics_world() override { return dynamics; }
+
+    std::optional<physics_internal::DynamicBody> dynamic_body(const SceneObject& o) override {
+        for (auto& b : bodies) {
+            if (b->object.get() != &o || b->key.mode != Mode::dynamic || !b->co) continue;
+            if (auto* rb = btRigidBody::upcast(b->co.get()))
+                return physics_internal::DynamicBody{rb, b->build_id, b->offset};
+        }
+        return std::nullopt;
+    }
+
+    void set_com_height(const SceneObject& o, std::optional<float> height) override {
+        std::erase_if(com_heights, [&](const ComHeight& h) { return !h.object || h.object.get() == &o; });
+        if (height && std::isfinite(*height))
+            com_heights.push_back({const_cast<SceneObject*>(&o), *height});
+    }
+
+    std::shared_ptr<physics_internal::StepHook> add_hook(physics_internal::StepHook hook) override {
+        auto handle = std::make_shared<physics_internal::StepHook>(std::move(hook));
+        hooks.push_back(handle);
+        return handle;
+    }
+
+    std::unique_ptr<btVehicleRaycaster> wheel_raycaster(const SceneObject& vehicle) override {
+        return std::make_unique<WheelRaycaster>(dynamics, vehicle);
     }
 
     struct ClosestWithPart : btCollisionWorld::ClosestRayResultCallback {
@@ -537,8 +665,12 @@ struct PhysicsWorld::Impl {
     }
 };
 
-PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {}
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {
+    internals_table()[this] = impl_.get();
+}
+PhysicsWorld::~PhysicsWorld() {
+    internals_table().erase(this);
+}
 
 void PhysicsWorld::step(double dt) {
     impl_->step(dt);
@@ -595,5 +727,33 @@ std::optional<RaycastHit> raycast_from_screen(const Camera& camera, float x, flo
     if (!w) return std::nullopt;
     return physics_world(*w).raycast(ray.origin, ray.direction, camera.far_plane);
 }
+
+namespace physics_internal {
+
+namespace {
+Internals& internals(PhysicsWorld& physics) {
+    return *internals_table().at(&physics);
+}
+}  // namespace
+
+btDiscreteDynamicsWorld& dynamics(PhysicsWorld& physics) {
+    return internals(physics).dynamics_world();
+}
+std::optional<DynamicBody> dynamic_body(PhysicsWorld& physics, const SceneObject& object) {
+    return internals(physics).dynamic_body(object);
+}
+void set_center_of_mass_height(PhysicsWorld& physics, const SceneObject& object,
+                               std::optional<float> height) {
+    internals(physics).set_com_height(object, height);
+}
+std::shared_ptr<StepHook> add_step_hook(PhysicsWorld& physics, StepHook hook) {
+    return internals(physics).add_hook(std::move(hook));
+}
+std::unique_ptr<btVehicleRaycaster> make_wheel_raycaster(PhysicsWorld& physics,
+                                                         const SceneObject& vehicle) {
+    return internals(physics).wheel_raycaster(vehicle);
+}
+
+}  // namespace physics_internal
 
 }  // namespace sw

@@ -1,3 +1,4 @@
+#include "platform/render/cutscene.hpp"
 #include "platform/render/render.hpp"
 
 namespace sw {
@@ -8,6 +9,7 @@ void register_render_types(TypeRegistry& registry) {
     registry.add<DirectionalLight>();
     registry.add<SkyMaterial>();
     registry.add<Environment>();
+    registry.add<CutscenePlayer>();
     register_effects_types(registry);
 }
 

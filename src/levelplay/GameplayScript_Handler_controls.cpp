@@ -1,0 +1,186 @@
+// The small controls around play (pause, back key, skip cutscene, the
+// countdown and its extra time), the free-mode machine pickers and the
+// player placement operations.
+#include <string>
+
+#include "frontend/ModeSelection.hpp"
+#include "frontend/SoundManager.hpp"
+#include "levelplay/GameplayScript_Handler.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/store/settings_store.hpp"
+
+namespace sw::game {
+
+namespace {
+
+void click() {
+    if (auto* sound = SoundManager::_SoundManager.get()) sound->playButtonClickSound();
+}
+
+constexpr LevelMode kModes[] = {LevelMode::parking, LevelMode::road, LevelMode::house,
+                                LevelMode::destructable};
+
+}  // namespace
+
+// ---- Pause, back key, click ------------------------------------------------------
+
+void GameplayScript_Handler::pauseGameDialoug() {
+    click();
+    pauseScreen->set_active(true);
+}
+
+void GameplayScript_Handler::resumeGameplay() {
+    click();
+    pauseScreen->set_active(false);
+    sw::set_time_scale(1.0f);
+    sw::ads().show_interstitial();
+}
+
+void GameplayScript_Handler::late_update() {
+    if (sw::input().key_pressed("Escape")) pauseGameDialoug();
+}
+
+void GameplayScript_Handler::playButtonSound() {
+    click();
+}
+
+// ---- Cutscene and countdown --------------------------------------------------------
+
+void GameplayScript_Handler::skipButtonPressed() {
+    click();
+    for (LevelMode mode : kModes)
+        if (LevelModelBase* model = level_model(mode)) model->skipCutScene = true;
+}
+
+void GameplayScript_Handler::displayTimerScript() {
+    for (LevelMode mode : kModes) {
+        if (!ModeSelection::is_set(mode)) continue;
+        LevelModelBase* model = level_model(mode);
+        if (model && model->isTimeOn) model->timerScript->object().set_active(true);
+    }
+}
+
+LevelModelBase* GameplayScript_Handler::active_level_model() const {
+    for (LevelMode mode : kModes)
+        if (ModeSelection::is_set(mode)) return level_model(mode);
+    return nullptr;
+}
+
+void GameplayScript_Handler::VideoRewarded() {
+    // Every timed mode shows the offer, so the grant extends whichever
+    // mode's countdown is running, not only parking's.
+    LevelModelBase* model = active_level_model();
+    if (!model) {
+        sw::log::warning(object().path() +
+                         " GameplayScript_Handler.VideoRewarded: no level model; no time to add");
+        return;
+    }
+    TimerScript& timer = *model->timerScript;
+    timer.time += timeToBeAlotedAfterRewardedVideo;
+    timer.stopTimer = false;
+    timer.stopSpinner = false;
+    start_routine(timer.StartCoundownTimer(), "StartCoundownTimer");
+    rewardedAd->set_active(false);
+    spinnerImage->set_fill_amount(0.0f);
+}
+
+void GameplayScript_Handler::ExtraTimeVideo() {
+    LevelModelBase* model = active_level_model();
+    sw::Ref<TimerScript> timer = model ? model->timerScript.get() : nullptr;
+    if (timer) timer->stopSpinner = true;
+    sw::Ref<GameplayScript_Handler> self(this);
+    sw::ads().show_rewarded([self, timer](bool watched) {
+        if (!self) return;
+        if (watched) {
+            self->VideoRewarded();
+            return;
+        }
+        sw::log::info("Video Unavailable");
+        if (timer) timer->stopSpinner = false;  // the grace time runs on
+    });
+}
+
+// ---- Free-mode pickers -------------------------------------------------------------
+
+void GameplayScript_Handler::fadeScreen() {
+    FadeScreen->play();
+}
+
+void GameplayScript_Handler::Roller() {
+    FreeModeCamera->set_active(false);
+    RollerMachine->set_active(true);
+    fadeScreen();
+    FreeMOdeUI->set_active(false);
+}
+
+void GameplayScript_Handler::StoneLifter() {
+    FreeMOdeUI->set_active(false);
+    StoneLifterMachine->set_active(true);
+    FreeModeCamera->set_active(false);
+}
+
+void GameplayScript_Handler::Picker() {
+    PickerMachine->set_active(true);
+    FreeMOdeUI->set_active(false);
+    FreeModeCamera->set_active(false);
+    fadeScreen();
+}
+
+void GameplayScript_Handler::Cement() {
+    CementTruck->set_active(true);
+    FreeMOdeUI->set_active(false);
+    FreeModeCamera->set_active(false);
+    fadeScreen();
+}
+
+void GameplayScript_Handler::ForkLifter() {
+    ForkiLifterMachine->set_active(true);
+    FreeMOdeUI->set_active(false);
+    FreeModeCamera->set_active(false);
+    fadeScreen();
+}
+
+void GameplayScript_Handler::Telehandler() {
+    TelehandlerMAchine->set_active(true);
+    FreeMOdeUI->set_active(false);
+    FreeModeCamera->set_active(false);
+    fadeScreen();
+}
+
+void GameplayScript_Handler::Loader() {
+    FreeMOdeUI->set_active(false);
+    FreeModeCamera->set_active(false);
+    LoaderMachine->set_active(true);
+    fadeScreen();
+}
+
+// ---- Player placement ----------------------------------------------------------------
+
+void GameplayScript_Handler::place_player(sw::SceneObject& spawn) {
+    sw::Transform& player = sw::at(Players, 0, "Players")->transform();
+    player.set_position(spawn.transform().position());
+    player.set_rotation(spawn.transform().rotation());
+}
+
+void GameplayScript_Handler::ParkingLevels() {
+    if (!ModeSelection::ParkingMoode) return;
+    const int index = sw::settings().get_int(kSelectedLevel, 0);
+    if (index < 0 || index > 9) return;
+    const std::string line = "Level" + std::to_string(index + 1);
+    if (index != 0) sw::log::info(line);
+    place_player(*sw::at(PlayerSpawnParking, index, "PlayerSpawnParking"));
+    if (index == 0) sw::log::info(line);
+}
+
+void GameplayScript_Handler::RoadConstruction() {
+    int index = sw::settings().get_int(kSelectedLevelRoad, 0);
+    if (index < 0 || index > 9) return;
+    // Road levels 5 to 9 share the last spawn point.
+    if (index >= 5) index = 9;
+    place_player(*sw::at(PlayerSpawnRoad, index, "PlayerSpawnRoad"));
+}
+
+}  // namespace sw::game

@@ -1,0 +1,195 @@
+// How a level ends: the complete and failed screens with what they store and
+// pay, the buttons on them, and their two rewarded videos.
+#include <string>
+
+#include "frontend/MainMenu_Manager.hpp"
+#include "frontend/ModeSelection.hpp"
+#include "frontend/SceneLoading.hpp"
+#include "frontend/SoundManager.hpp"
+#include "levelplay/GameplayScript_Handler.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoreScriptHandler.hpp"
+
+namespace sw::game {
+
+namespace {
+
+struct ModeTexts {
+    const char* complete;
+    const char* next;
+};
+
+ModeTexts mode_texts(LevelMode mode) {
+    switch (mode) {
+        case LevelMode::parking:
+            return {"ParkingComplete", "ParkingNext"};
+        case LevelMode::road:
+            return {"RoadComplete", "RoadNext"};
+        case LevelMode::house:
+            return {"HouseComplete", "HouseNext"};
+        case LevelMode::destructable:
+            break;
+    }
+    return {"DestComplete", "DestNext"};
+}
+
+constexpr LevelMode kModes[] = {LevelMode::parking, LevelMode::road, LevelMode::house,
+                                LevelMode::destructable};
+
+void click() {
+    if (auto* sound = SoundManager::_SoundManager.get()) sound->playButtonClickSound();
+}
+
+}  // namespace
+
+// ---- Timed entry points -----------------------------------------------------------
+
+void GameplayScript_Handler::LevelCompleteEvent(float delay) {
+    start_routine(TimeDelay(delay), "TimeDelay");
+}
+
+void GameplayScript_Handler::LevelFailedEvent(float delay) {
+    start_routine(TimeDelayFailed(delay), "TimeDelayFailed");
+}
+
+void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
+    start_routine(levelFail_CompleteStatus(temp), "levelFail_CompleteStatus");
+}
+
+sw::Routine GameplayScript_Handler::TimeDelay(float delay) {
+    co_await sw::wait_seconds(delay);
+    levelCompleteDialoug();
+}
+
+sw::Routine GameplayScript_Handler::TimeDelayFailed(float delay) {
+    co_await sw::wait_seconds(delay);
+    levelFailedDialoug();
+}
+
+sw::Routine GameplayScript_Handler::levelFail_CompleteStatus(bool temp) {
+    hideButtons();
+    co_await sw::wait_seconds(2.0);
+    if (temp)
+        levelCompleteDialoug();
+    else
+        levelFailedDialoug();
+}
+
+// ---- Dialogs --------------------------------------------------------------------
+
+void GameplayScript_Handler::unlock_and_pay(LevelMode mode) {
+    const LevelModeKeys& keys = level_mode_keys(mode);
+    auto& store = sw::settings();
+    const int selected = store.get_int(keys.selected, 0);
+    const int unlocked = store.get_int(keys.unlocked, 0);
+    const int last = static_cast<int>(level_list(mode).size()) - 1;
+    if (selected == unlocked && unlocked < last) {
+        store.set_int(keys.unlocked, unlocked + 1);
+        unlocked_field(mode) = store.get_int(keys.unlocked, 0);
+    }
+    if (auto* wallet = StoreScriptHandler::storeScript.get()) {
+        const int reward = wallet->getRewardOfLevel(selected_field(mode));
+        wallet->setTotalEarnedCoins(wallet->getTotalEarnedCoins() + reward);
+    }
+}
+
+void GameplayScript_Handler::levelCompleteDialoug() {
+    completeScreen->set_active(true);
+    CompleteParticles->set_active(true);
+    // The bonus touches only the store, so it is paid also when the scene
+    // was opened without a main menu ever shown.
+    MainMenu_Manager::LevelReward();
+    sw::log::info("ParkingComplete");
+    for (LevelMode mode : kModes) {
+        if (!ModeSelection::is_set(mode)) continue;
+        sw::log::info(mode_texts(mode).complete);
+        unlock_and_pay(mode);
+    }
+}
+
+void GameplayScript_Handler::levelFailedDialoug() {
+    failedScreen->set_active(true);
+}
+
+void GameplayScript_Handler::LevelCompleteTemp() {
+    completeScreen->set_active(true);
+    sw::log::info("ParkingComplete");
+    unlock_and_pay(LevelMode::parking);
+}
+
+// ---- Buttons ----------------------------------------------------------------------
+
+void GameplayScript_Handler::next() {
+    for (LevelMode mode : kModes) {
+        if (!ModeSelection::is_set(mode)) continue;
+        sw::log::info(mode_texts(mode).next);
+        click();
+        sw::set_time_scale(1.0f);
+        const LevelModeKeys& keys = level_mode_keys(mode);
+        const int selected = sw::settings().get_int(keys.selected, 0);
+        if (selected < static_cast<int>(level_list(mode).size()) - 1) {
+            sw::settings().set_int(keys.selected, selected + 1);
+            sw::World& world = *sw::World::current();
+            world.load_scene(world.active_scene_name());
+        } else {
+            home();
+        }
+    }
+    sw::ads().show_interstitial();
+}
+
+void GameplayScript_Handler::restartGame() {
+    click();
+    loadingScreen->set_active(true);
+    sw::set_time_scale(1.0f);
+    start_routine(load_scene_with_panel(sw::World::current()->active_scene_index(), loadingScreen,
+                                        LoadingImage, loading_Text),
+                  "LoadScene");
+    sw::ads().show_interstitial();
+}
+
+void GameplayScript_Handler::home() {
+    click();
+    loadingScreen->set_active(true);
+    sw::set_time_scale(1.0f);
+    sw::World::current()->load_scene_async(1);
+    sw::ads().show_interstitial();
+}
+
+// ---- Rewarded videos ----------------------------------------------------------------
+
+void GameplayScript_Handler::RewardTwoX() {
+    sw::Ref<GameplayScript_Handler> self(this);
+    sw::ads().show_rewarded([self](bool watched) {
+        if (self) self->reward(watched);
+    });
+}
+
+void GameplayScript_Handler::skipLevelReward() {
+    sw::Ref<GameplayScript_Handler> self(this);
+    sw::ads().show_rewarded([self](bool watched) {
+        if (self) self->skipp(watched);
+    });
+}
+
+void GameplayScript_Handler::reward(bool watched) {
+    if (!watched) {
+        sw::log::info("Video Unavailable");
+        return;
+    }
+    auto& store = sw::settings();
+    store.set_int(kTotalCoinsEarned, store.get_int(kTotalCoinsEarned, 0) + kVideoReward);
+}
+
+void GameplayScript_Handler::skipp(bool watched) {
+    if (!watched) {
+        sw::log::info("Video Unavailable");
+        return;
+    }
+    next();
+}
+
+}  // namespace sw::game

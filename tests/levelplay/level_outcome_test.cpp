@@ -1,0 +1,593 @@
+// How a level ends (dialogs, unlock rule, payments, buttons, the time-out
+// watch) and the controls around play (pause, back key, skip, extra time),
+// the free-mode pickers and the player placement.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "levelplay/TimerScript.hpp"
+#include "levelplay/gameplay_stage.hpp"
+#include "platform/core/input.hpp"
+#include "platform/services/ads.hpp"
+#include "progress/StoreScriptHandler.hpp"
+
+namespace {
+
+using namespace levelplay_test;
+using sw::game::LevelModel_Handler;
+using sw::game::LevelModel_HandlerDestructable;
+using sw::game::LevelModel_HandlerHouse;
+using sw::game::LevelModel_HandlerRoad;
+using sw::game::StoreScriptHandler;
+using sw::game::TimerScript;
+
+// A scene list whose scenes build at once and hold nothing, so loads can be
+// watched without scene files.
+class EmptyJob : public sw::SceneBuildJob {
+  public:
+    bool step() override { return ++steps_ >= 3; }
+    float progress() const override { return static_cast<float>(steps_) / 3.0f; }
+    bool failed() const override { return false; }
+    std::vector<std::unique_ptr<sw::SceneObject>> take_roots() override { return {}; }
+
+  private:
+    int steps_ = 0;
+};
+
+class OutcomeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_process_state();
+        sw::ads().reset();
+        sw::input().clear();
+        log_from = sw::log::line_count();
+    }
+    void TearDown() override { sw::ads().reset(); }
+
+    // A wallet with a reward table of `levels` entries, 100 + 10 x index.
+    StoreScriptHandler* add_wallet(Stage& s, int levels = 10) {
+        auto& o = s.w.create_object("Wallet");
+        auto* wallet = sw::add_registered<StoreScriptHandler>(o);
+        for (int i = 0; i < levels; ++i) wallet->rewardPerLevels.push_back(100 + 10 * i);
+        return wallet;
+    }
+    template <class Model>
+    void add_levels(Stage& s, LevelMode mode, int n, const LevelSetup& setup = {}) {
+        for (int i = 0; i < n; ++i) s.add_level<Model>(mode, setup);
+    }
+    static void use_scene_list(sw::World& w) {
+        std::vector<sw::SceneInfo> scenes;
+        for (int i = 0; i < 5; ++i)
+            scenes.push_back({i, i == 4 ? "Gameplay" : "Scene" + std::to_string(i), ""});
+        w.set_scene_list(std::move(scenes),
+                         [](const sw::SceneInfo&) { return std::make_unique<EmptyJob>(); });
+    }
+    static void use_scene_list(Stage& s) { use_scene_list(s.w); }
+    int coins() const { return sw::settings().get_int("TotalCoinsEarned", 0); }
+
+    std::size_t log_from = 0;
+};
+
+// ---- unlock rule and payments -------------------------------------------------------
+
+TEST_F(OutcomeTest, CompleteDialogPaysBonusAndRewardAndUnlocksOnlyTheHighestLevel) {
+    struct Case {
+        int levels, selected, unlocked, reward_at_selected;
+        int coins_after, unlocked_after;
+    };
+    // Balance 1000, reward table entry 3 = 150 (others 100 + 10 x index).
+    const Case cases[] = {
+        {10, 3, 3, 150, 1000 + 200 + 150, 4},  // the highest unlocked level
+        {10, 2, 4, 120, 1000 + 200 + 120, 4},  // a replay unlocks nothing
+        {10, 9, 9, 190, 1000 + 200 + 190, 9},  // the last level stays the last
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::parking);
+        sw::settings().set_int("SelectedLevel", c.selected);
+        sw::settings().set_int("TotalLevelsUnlocked", c.unlocked);
+        sw::settings().set_int("TotalCoinsEarned", 1000);
+        Stage s;
+        auto* wallet = add_wallet(s);
+        wallet->rewardPerLevels[3] = 150;
+        add_levels<LevelModel_Handler>(s, LevelMode::parking, c.levels);
+        s.frames(1);
+        s.gs->levelCompleteDialoug();
+        EXPECT_EQ(coins(), c.coins_after);
+        EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), c.unlocked_after);
+        EXPECT_EQ(s.gs->unlockedLevel, c.unlocked_after);
+        EXPECT_TRUE(s.complete->active_self());
+        EXPECT_TRUE(s.particles->active_self());
+    }
+}
+
+TEST_F(OutcomeTest, EachModeUnlocksItsOwnKeyAndLogsItsText) {
+    struct Case {
+        GameMode mode;
+        const char *unlocked_key, *selected_key, *text;
+    };
+    const Case cases[] = {
+        {GameMode::parking, "TotalLevelsUnlocked", "SelectedLevel", "ParkingComplete"},
+        {GameMode::road, "TotalLevelsUnlockedRoad", "SelectedLevelRoad", "RoadComplete"},
+        {GameMode::house, "TotalLevelsUnlockedHouse", "SelectedLevelHouse", "HouseComplete"},
+        {GameMode::destructable, "TotalLevelsUnlockedDestructable", "SelectedLevelDestuctable",
+         "DestComplete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        reset_process_state();
+        ModeSelection::select_mode(c.mode);
+        sw::settings().set_int(c.selected_key, 1);
+        sw::settings().set_int(c.unlocked_key, 1);
+        Stage s;
+        add_wallet(s);
+        add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+        add_levels<LevelModel_HandlerRoad>(s, LevelMode::road, 3);
+        add_levels<LevelModel_HandlerHouse>(s, LevelMode::house, 3);
+        add_levels<LevelModel_HandlerDestructable>(s, LevelMode::destructable, 3);
+        s.frames(1);
+        const std::size_t from = sw::log::line_count();
+        s.gs->levelCompleteDialoug();
+        for (const Case& other : cases)
+            EXPECT_EQ(sw::settings().get_int(other.unlocked_key, -1),
+                      &other == &c ? 2 : (other.unlocked_key == c.unlocked_key ? 2 : -1));
+        EXPECT_EQ(coins(), 200 + 110);
+        // "ParkingComplete" is written whatever the mode, then the mode's own text.
+        EXPECT_EQ(log_lines_with(from, c.text), c.mode == GameMode::parking ? 2 : 1);
+        EXPECT_EQ(log_lines_with(from, "ParkingComplete"), c.mode == GameMode::parking ? 2 : 1);
+    }
+}
+
+TEST_F(OutcomeTest, NoWalletStillPaysTheBonus) {
+    ModeSelection::select_mode(GameMode::road);
+    Stage s;
+    add_levels<LevelModel_HandlerRoad>(s, LevelMode::road, 3);
+    s.frames(1);
+    s.gs->levelCompleteDialoug();
+    EXPECT_EQ(coins(), 200);
+    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlockedRoad", -1), 1);
+}
+
+TEST_F(OutcomeTest, ParkingCompletionWithoutBonusUsesTheParkingKeysInAnyMode) {
+    ModeSelection::select_mode(GameMode::road);
+    sw::settings().set_int("SelectedLevelRoad", 2);
+    sw::settings().set_int("TotalLevelsUnlockedRoad", 2);
+    Stage s;
+    add_wallet(s);
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+    add_levels<LevelModel_HandlerRoad>(s, LevelMode::road, 3);
+    s.frames(1);
+    s.gs->LevelCompleteTemp();
+    EXPECT_TRUE(s.complete->active_self());
+    EXPECT_FALSE(s.particles->active_self());
+    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 1);  // 0 == 0 < 2
+    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlockedRoad", -1), 2);
+    EXPECT_EQ(coins(), 100);  // entry selectedLevel = 0: no bonus
+}
+
+// ---- timed entry points ---------------------------------------------------------------
+
+TEST_F(OutcomeTest, TwoDelayedCompletionsEachShowAndPay) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    add_wallet(s);
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+    s.frames(1);
+    const double t0 = s.w.time().game_time;
+    s.gs->LevelCompleteEvent(2.0f);
+    s.until(t0 + 0.5);
+    s.gs->LevelCompleteEvent(2.0f);
+    s.until(t0 + 2.0 - 0.02);
+    EXPECT_FALSE(s.complete->active_self());
+    s.until(t0 + 2.0 + 0.02);
+    EXPECT_TRUE(s.complete->active_self());
+    EXPECT_EQ(coins(), 300);
+    s.until(t0 + 2.5 - 0.02);
+    EXPECT_EQ(coins(), 300);
+    s.until(t0 + 2.5 + 0.02);
+    EXPECT_EQ(coins(), 600);
+}
+
+TEST_F(OutcomeTest, FailStatusHidesButtonsAtOnceAndFailsTwoSecondsLater) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+    s.until(4.0);  // past the loading screen: buttons up
+    s.gs->showButtons();
+    const double t0 = s.w.time().game_time;
+    s.gs->levelFail_CompleteStatusEvent(false);
+    EXPECT_TRUE(s.buttons_hidden());
+    s.until(t0 + 2.0 - 0.02);
+    EXPECT_FALSE(s.failed->active_self());
+    s.until(t0 + 2.0 + 0.02);
+    EXPECT_TRUE(s.failed->active_self());
+    EXPECT_FALSE(s.complete->active_self());
+    EXPECT_EQ(coins(), 0);
+}
+
+TEST_F(OutcomeTest, DelayedFailureShowsTheFailedScreenOnly) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+    s.frames(1);
+    const double t0 = s.w.time().game_time;
+    s.gs->LevelFailedEvent(1.0f);
+    s.until(t0 + 1.02);
+    EXPECT_TRUE(s.failed->active_self());
+    EXPECT_EQ(coins(), 0);
+    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), -1);
+}
+
+// ---- next, restart, home ---------------------------------------------------------------
+
+TEST_F(OutcomeTest, NextStoresTheNextLevelAndReloadsTheScene) {
+    ModeSelection::select_mode(GameMode::house);
+    sw::settings().set_int("SelectedLevelHouse", 1);
+    Stage s;
+    use_scene_list(s);
+    add_levels<LevelModel_HandlerHouse>(s, LevelMode::house, 3);
+    s.frames(1);
+    sw::set_time_scale(0.0f);
+    s.gs->next();
+    EXPECT_EQ(sw::settings().get_int("SelectedLevelHouse", -1), 2);
+    EXPECT_EQ(sw::time().time_scale, 1.0f);
+    EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    EXPECT_EQ(log_lines_with(log_from, "HouseNext"), 1);
+}
+
+TEST_F(OutcomeTest, NextOnTheLastLevelGoesHomeWithTwoInterstitials) {
+    ModeSelection::select_mode(GameMode::parking);
+    sw::settings().set_int("SelectedLevel", 9);
+    sw::settings().set_int("TotalLevelsUnlocked", 9);
+    Stage s;
+    use_scene_list(s);
+    add_wallet(s);
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 10);
+    s.frames(1);
+    s.gs->levelCompleteDialoug();
+    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 9);
+    s.gs->next();
+    EXPECT_EQ(sw::settings().get_int("SelectedLevel", -1), 9);
+    EXPECT_EQ(sw::ads().interstitials_shown(), 2);
+    EXPECT_TRUE(s.loading->active_self());
+    s.frames(6);
+    EXPECT_EQ(s.w.active_scene_index(), 1);
+}
+
+TEST_F(OutcomeTest, NextInFreeModeOnlyAsksForAnInterstitial) {
+    ModeSelection::select_mode(GameMode::free);
+    Stage s;
+    s.frames(1);
+    s.gs->next();
+    EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    EXPECT_EQ(log_lines_with(log_from, "Next"), 0);
+}
+
+TEST_F(OutcomeTest, RestartShowsWholePercentagesWhileTheSceneLoadsAgain) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s(3, [](sw::World& w) {
+        use_scene_list(w);
+        ASSERT_TRUE(w.load_scene_now(4));
+    });
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+    s.frames(1);
+    sw::set_time_scale(0.0f);
+    s.gs->restartGame();
+    EXPECT_TRUE(s.loading->active_self());
+    EXPECT_EQ(sw::time().time_scale, 1.0f);
+    EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 10 && s.w.active_scene_index() == 4 && s.gs; ++i) {
+        texts.push_back(s.loading_text->text());
+        s.frames(1);
+    }
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& t : texts) {
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.back(), '%') << t;
+        EXPECT_EQ(t.find('.'), std::string::npos) << t;
+    }
+}
+
+// ---- rewarded videos ---------------------------------------------------------------------
+
+TEST_F(OutcomeTest, DoubleRewardPaysAFlat500OnlyWhenWatched) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+    s.w.input_hook = [] { sw::ads().new_frame(); };
+    s.frames(1);
+    sw::ads().queue_rewarded_outcome(false);
+    s.gs->RewardTwoX();
+    s.frames(1);
+    EXPECT_EQ(coins(), 0);
+    EXPECT_EQ(log_lines_with(log_from, "Video Unavailable"), 1);
+    s.gs->RewardTwoX();
+    s.frames(1);
+    EXPECT_EQ(coins(), 500);
+}
+
+TEST_F(OutcomeTest, SkipByVideoMovesTheSelectionButNotTheUnlock) {
+    ModeSelection::select_mode(GameMode::parking);
+    sw::settings().set_int("SelectedLevel", 4);
+    sw::settings().set_int("TotalLevelsUnlocked", 4);
+    Stage s;
+    use_scene_list(s);
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 10);
+    s.w.input_hook = [] { sw::ads().new_frame(); };
+    s.frames(1);
+    s.gs->skipLevelReward();
+    s.frames(1);
+    EXPECT_EQ(sw::settings().get_int("SelectedLevel", -1), 5);
+    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 4);
+}
+
+TEST_F(OutcomeTest, CompletingASkippedLevelUnlocksNothing) {
+    ModeSelection::select_mode(GameMode::parking);
+    sw::settings().set_int("SelectedLevel", 5);
+    sw::settings().set_int("TotalLevelsUnlocked", 4);
+    Stage s;
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 10);
+    s.frames(1);
+    s.gs->levelCompleteDialoug();
+    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 4);
+}
+
+// ---- time-out watch and extra time ---------------------------------------------------
+
+class TimeOutTest : public OutcomeTest {
+  protected:
+    // A timed level of `mode` with `seconds` on the clock, past its start.
+    template <class Model>
+    TimerScript& timed_level(Stage& s, LevelMode mode, float seconds) {
+        add_levels<Model>(s, mode, 1, {.timed = true, .time = seconds});
+        s.frames(1);
+        return *s.gs->level_model(mode)->timerScript;
+    }
+    // Frames until the failed screen shows (at most `limit`).
+    static int frames_until_fail_call(Stage& s, TimerScript& timer, int limit) {
+        for (int n = 1; n <= limit; ++n) {
+            s.frames(1);
+            if (!timer.object().active_self()) return n;
+        }
+        return -1;
+    }
+};
+
+TEST_F(TimeOutTest, ShortTimeOffersAtOnceAndFailsOnThe248thFrameThenTwoSecondsLater) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    TimerScript& timer = timed_level<LevelModel_Handler>(s, LevelMode::parking, 0.5f);
+    // The watch ran in the first frame already.
+    EXPECT_TRUE(timer.stopTimer);
+    EXPECT_TRUE(s.rewarded_ad->active_self());
+    EXPECT_FLOAT_EQ(s.spinner->fill_amount(), 0.004f);
+    // 247 more frames of watching, counted in frames whatever the time scale.
+    sw::set_time_scale(0.0f);
+    EXPECT_EQ(frames_until_fail_call(s, timer, 400), 247);
+    sw::set_time_scale(1.0f);
+    EXPECT_TRUE(s.buttons_hidden());
+    EXPECT_FALSE(s.failed->active_self());
+    s.until(s.w.time().game_time + 2.02);
+    EXPECT_TRUE(s.failed->active_self());
+}
+
+TEST_F(TimeOutTest, ExtraTimeSavesTheLevelInEveryMode) {
+    struct Case {
+        GameMode mode;
+        LevelMode levels;
+    };
+    const Case cases[] = {{GameMode::parking, LevelMode::parking},
+                          {GameMode::road, LevelMode::road},
+                          {GameMode::house, LevelMode::house},
+                          {GameMode::destructable, LevelMode::destructable}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        reset_process_state();
+        ModeSelection::select_mode(c.mode);
+        Stage s;
+        s.gs->timeToBeAlotedAfterRewardedVideo = 30.0f;
+        TimerScript* timer = nullptr;
+        switch (c.levels) {
+            case LevelMode::parking:
+                timer = &timed_level<LevelModel_Handler>(s, c.levels, 1.0f);
+                break;
+            case LevelMode::road:
+                timer = &timed_level<LevelModel_HandlerRoad>(s, c.levels, 1.0f);
+                break;
+            case LevelMode::house:
+                timer = &timed_level<LevelModel_HandlerHouse>(s, c.levels, 1.0f);
+                break;
+            case LevelMode::destructable:
+                timer = &timed_level<LevelModel_HandlerDestructable>(s, c.levels, 1.0f);
+                break;
+        }
+        s.until(1.0);
+        ASSERT_TRUE(timer->stopTimer);
+        s.frames(30);
+        const float left = timer->time;
+        s.gs->VideoRewarded();
+        EXPECT_NEAR(timer->time, left + 30.0f, 0.05f);  // its first cycle runs at once
+        EXPECT_FALSE(timer->stopTimer);
+        EXPECT_FALSE(s.rewarded_ad->active_self());
+        EXPECT_EQ(s.spinner->fill_amount(), 0.0f);
+        s.until(s.w.time().game_time + 10.0);
+        EXPECT_TRUE(timer->object().active_self());
+        EXPECT_FALSE(s.failed->active_self());
+        EXPECT_NEAR(timer->time, left + 20.0f, 0.2f);  // counting again
+    }
+}
+
+TEST_F(TimeOutTest, OfferButtonHoldsTheSpinnerWhileTheVideoIsUp) {
+    ModeSelection::select_mode(GameMode::road);
+    Stage s;
+    s.w.input_hook = [] { sw::ads().new_frame(); };
+    TimerScript& timer = timed_level<LevelModel_HandlerRoad>(s, LevelMode::road, 0.2f);
+    ASSERT_TRUE(s.rewarded_ad->active_self());
+    sw::ads().queue_rewarded_outcome(false);
+    s.gs->ExtraTimeVideo();
+    EXPECT_TRUE(timer.stopSpinner);
+    s.frames(1);  // declined: the grace time runs on
+    EXPECT_FALSE(timer.stopSpinner);
+    EXPECT_TRUE(s.rewarded_ad->active_self());
+    s.gs->ExtraTimeVideo();
+    s.frames(1);  // watched
+    EXPECT_FALSE(s.rewarded_ad->active_self());
+    EXPECT_GT(timer.time, 29.0f);
+}
+
+TEST_F(TimeOutTest, CompletedTimedLevelStillFailsBehindTheCompleteScreen) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    TimerScript& timer = timed_level<LevelModel_Handler>(s, LevelMode::parking, 1.0f);
+    s.gs->levelCompleteDialoug();
+    ASSERT_GT(frames_until_fail_call(s, timer, 400), 0);
+    s.until(s.w.time().game_time + 2.02);
+    EXPECT_TRUE(s.failed->active_self());
+    EXPECT_TRUE(s.complete->active_self());
+}
+
+// ---- pause, back key, skip, countdown display --------------------------------------------
+
+TEST_F(OutcomeTest, BackKeyPausesWithoutStoppingTimeAndResumeGoesOn) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    s.w.input_hook = [] { sw::input().new_frame(); };
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 1);
+    s.frames(1);
+    sw::set_time_scale(0.5f);
+    sw::input().set_key("Escape", true);
+    s.frames(1);
+    sw::input().set_key("Escape", false);
+    EXPECT_TRUE(s.pause_screen->active_self());
+    EXPECT_EQ(sw::time().time_scale, 0.5f);
+    s.gs->resumeGameplay();
+    EXPECT_FALSE(s.pause_screen->active_self());
+    EXPECT_EQ(sw::time().time_scale, 1.0f);
+    EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+}
+
+TEST_F(OutcomeTest, BackKeyOverTheCompleteScreenOpensThePauseScreen) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    s.w.input_hook = [] { sw::input().new_frame(); };
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 1);
+    s.frames(1);
+    s.gs->levelCompleteDialoug();
+    sw::input().set_key("Escape", true);
+    s.frames(3);  // held: one press only
+    sw::input().set_key("Escape", false);
+    EXPECT_TRUE(s.pause_screen->active_self());
+    EXPECT_TRUE(s.complete->active_self());
+}
+
+TEST_F(OutcomeTest, SkipButtonMarksTheModelAndShowsNothing) {
+    ModeSelection::select_mode(GameMode::road);
+    Stage s;
+    add_levels<LevelModel_HandlerRoad>(s, LevelMode::road, 1,
+                                       {.cutscene = true, .cutscene_duration = 4.0f});
+    s.until(3.5);  // loading screen gone, cutscene running
+    ASSERT_TRUE(s.buttons_hidden());
+    s.gs->skipButtonPressed();
+    EXPECT_TRUE(s.gs->returnLevelModelHandlerroad()->skipCutScene);
+    EXPECT_TRUE(s.buttons_hidden());
+    s.until(8.0);  // the cutscene's end brings nothing back
+    EXPECT_TRUE(s.buttons_hidden());
+    EXPECT_FALSE(s.dialog->active_self());
+}
+
+TEST_F(OutcomeTest, DisplayTimerShowsOnlyATimedLevelsCountdown) {
+    for (bool timed : {false, true}) {
+        SCOPED_TRACE(timed);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::house);
+        Stage s;
+        add_levels<LevelModel_HandlerHouse>(s, LevelMode::house, 1,
+                                            {.timed = timed, .time = 60.0f});
+        s.frames(1);
+        TimerScript& timer = *s.gs->returnLevelModelHandlerHouse()->timerScript;
+        timer.object().set_active(false);
+        s.gs->displayTimerScript();
+        EXPECT_EQ(timer.object().active_self(), timed);
+    }
+}
+
+// ---- free-mode pickers ---------------------------------------------------------------------
+
+struct PickerCase {
+    const char* name;
+    void (*pick)(GameplayScript_Handler&);
+    int machine;  // index into the stage's machines
+    bool fades;
+};
+
+TEST_F(OutcomeTest, EachPickerBringsUpItsMachineAndAllButTheStoneLifterFade) {
+    const PickerCase cases[] = {
+        {"Roller", [](GameplayScript_Handler& g) { g.Roller(); }, 0, true},
+        {"StoneLifter", [](GameplayScript_Handler& g) { g.StoneLifter(); }, 1, false},
+        {"Picker", [](GameplayScript_Handler& g) { g.Picker(); }, 2, true},
+        {"Cement", [](GameplayScript_Handler& g) { g.Cement(); }, 3, true},
+        {"ForkLifter", [](GameplayScript_Handler& g) { g.ForkLifter(); }, 4, true},
+        {"Telehandler", [](GameplayScript_Handler& g) { g.Telehandler(); }, 5, true},
+        {"Loader", [](GameplayScript_Handler& g) { g.Loader(); }, 6, true},
+    };
+    for (const PickerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::free);
+        Stage s;
+        std::vector<sw::SceneObject*> machines = s.add_free_machines();
+        s.frames(1);
+        ASSERT_TRUE(s.free_camera->active_self());
+        c.pick(*s.gs);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(machines[i]->active_self(), i == c.machine) << i;
+        EXPECT_FALSE(s.free_camera->active_self());
+        EXPECT_FALSE(s.picker->active_self());
+        EXPECT_TRUE(s.dummies->active_self());
+        EXPECT_EQ(s.fade_played(), c.fades);
+    }
+}
+
+// ---- player placement ------------------------------------------------------------------------
+
+TEST_F(OutcomeTest, RoadPlacementSharesTheLastSpawnFromLevelFiveAndIgnoresOthers) {
+    struct Case {
+        int stored;
+        int spawn;  // -1: no move
+    };
+    const Case cases[] = {{0, 0}, {4, 4}, {5, 9}, {7, 9}, {9, 9}, {12, -1}, {-1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::parking);  // no flag test on road placement
+        Stage s;
+        sw::SceneObject& player = s.add_player_and_spawns();
+        s.frames(1);
+        sw::settings().set_int("SelectedLevelRoad", c.stored);
+        s.gs->RoadConstruction();
+        const glm::vec3 expected =
+            c.spawn < 0 ? glm::vec3(-5.0f, 0.0f, 0.0f) : Stage::road_spawn_position(c.spawn);
+        EXPECT_EQ(player.transform().position(), expected);
+    }
+}
+
+TEST_F(OutcomeTest, ParkingPlacementNeedsTheParkingFlagAndLogsTheLevel) {
+    ModeSelection::select_mode(GameMode::road);
+    Stage s;
+    sw::SceneObject& player = s.add_player_and_spawns();
+    s.frames(1);
+    sw::settings().set_int("SelectedLevel", 4);
+    s.gs->ParkingLevels();
+    EXPECT_EQ(player.transform().position(), glm::vec3(-5.0f, 0.0f, 0.0f));
+    ModeSelection::select_mode(GameMode::parking);
+    const std::size_t from = sw::log::line_count();
+    s.gs->ParkingLevels();
+    EXPECT_EQ(player.transform().position(), Stage::parking_spawn_position(4));
+    EXPECT_NEAR(player.transform().euler_angles().y, 40.0f, 1e-3f);
+    EXPECT_EQ(log_lines_with(from, "Level5"), 1);
+}
+
+}  // namespace

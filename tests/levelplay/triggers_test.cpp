@@ -1,0 +1,431 @@
+// Level triggers and scene props: real colliders moved through trigger
+// volumes by physics steps, the props' start-up, and the types as scene
+// data places them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/ModeSelection.hpp"
+#include "levelplay/Audience.hpp"
+#include "levelplay/GameManagerActivator.hpp"
+#include "levelplay/LoaderTriggerAction.hpp"
+#include "levelplay/MudTriggers.hpp"
+#include "levelplay/PlayerTrigger.hpp"
+#include "levelplay/SpritesTrigger.hpp"
+#include "levelplay/TriggerAction.hpp"
+#include "levelplay/gameplay_stage.hpp"
+#include "levelplay/student.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/physics/vehicle_controller.hpp"
+#include "platform/render/effects.hpp"
+#include "platform/services/path_follower.hpp"
+
+namespace {
+
+using sw::game::GameMode;
+using sw::game::ModeSelection;
+
+constexpr double kStep = 1.0 / 50.0;  // one physics step per frame
+
+class TriggerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        levelplay_test::reset_process_state();
+        from = sw::log::line_count();
+    }
+    void TearDown() override { levelplay_test::reset_process_state(); }
+
+    // A static trigger volume, 2 units across, at the origin.
+    sw::SceneObject& zone(const std::string& name = "Zone", const std::string& tag = "Untagged") {
+        auto& o = w.create_object(name);
+        o.set_tag(tag);
+        auto* c = sw::add_registered<sw::BoxCollider>(o);
+        c->size = {2, 2, 2};
+        c->is_trigger = true;
+        return o;
+    }
+    // A kinematic box of 1 unit, outside the zone until moved in.
+    sw::SceneObject& mover(const std::string& name, const std::string& tag, float x = -5.0f) {
+        auto& o = w.create_object(name);
+        o.set_tag(tag);
+        o.transform().set_position({x, 0, 0});
+        sw::add_registered<sw::BoxCollider>(o);
+        sw::add_registered<sw::Rigidbody>(o)->is_kinematic = true;
+        return o;
+    }
+    void move_in(sw::SceneObject& o) { o.transform().set_position({0, 0, 0}); }
+    void move_out(sw::SceneObject& o) { o.transform().set_position({5, 0, 0}); }
+    void run(int steps) {
+        for (int i = 0; i < steps; ++i) w.run_frame(kStep);
+    }
+    // Log lines since the test began that are one of `wanted`.
+    std::vector<std::string> logged(const std::vector<std::string>& wanted) const {
+        std::vector<std::string> out;
+        for (auto& line : sw::log::lines_since(from))
+            for (auto& want : wanted)
+                if (line == want) out.push_back(line);
+        return out;
+    }
+    int lines_with(const std::string& part) const {
+        return levelplay_test::log_lines_with(from, part);
+    }
+
+    sw::World w;
+    std::size_t from = 0;
+};
+
+// --- Relays ------------------------------------------------------------------
+
+struct Lists {
+    sw::ActionList *enter, *stay, *exit;
+};
+
+template <class T, sw::ActionList T::*Enter, sw::ActionList T::*Stay, sw::ActionList T::*Exit>
+Lists add_relay(sw::SceneObject& o) {
+    T* r = sw::add_registered<T>(o);
+    return {&(r->*Enter), &(r->*Stay), &(r->*Exit)};
+}
+
+using sw::game::LoaderTriggerAction;
+using sw::game::MudTriggers;
+using sw::game::SpritesTrigger;
+using sw::game::TriggerAction;
+constexpr auto kTriggerAction =
+    &add_relay<TriggerAction, &TriggerAction::OnPlayerEnter, &TriggerAction::OnPlayerStay,
+               &TriggerAction::OnPlayerExit>;
+constexpr auto kLoader =
+    &add_relay<LoaderTriggerAction, &LoaderTriggerAction::OnPlayerEnter,
+               &LoaderTriggerAction::OnPlayerStay, &LoaderTriggerAction::OnPlayerExit>;
+constexpr auto kSprites = &add_relay<SpritesTrigger, &SpritesTrigger::onEnter,
+                                     &SpritesTrigger::onStay, &SpritesTrigger::onExit>;
+constexpr auto kMud =
+    &add_relay<MudTriggers, &MudTriggers::onEnter, &MudTriggers::onStay, &MudTriggers::onExit>;
+
+struct RelayCase {
+    const char* name;
+    Lists (*add)(sw::SceneObject&);
+    const char* tag;  // of the collider that goes through
+    bool runs;
+    bool says_yes;
+};
+
+class TriggerRelayTest : public TriggerTest, public ::testing::WithParamInterface<RelayCase> {};
+
+TEST_P(TriggerRelayTest, RightTagRunsEachListPerEventAndAnyOtherTagNothing) {
+    const RelayCase& c = GetParam();
+    Lists lists = c.add(zone());
+    lists.enter->add([] { sw::log::info("enter list"); });
+    lists.stay->add([] { sw::log::info("stay list"); });
+    lists.exit->add([] { sw::log::info("exit list"); });
+    auto& visitor = mover("Visitor", c.tag);
+    run(2);
+    move_in(visitor);
+    run(4);  // enters, then stays three steps
+    move_out(visitor);
+    run(3);
+
+    std::vector<std::string> want;
+    if (c.runs) {
+        want = {"enter list"};
+        if (c.says_yes) want.push_back("Yes");
+        want.insert(want.end(), {"stay list", "stay list", "stay list", "exit list"});
+    }
+    EXPECT_EQ(logged({"enter list", "stay list", "exit list", "Yes"}), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, TriggerRelayTest,
+    ::testing::Values(RelayCase{"TriggerActionPlayer", kTriggerAction, "Player", true, true},
+                      RelayCase{"TriggerActionHook", kTriggerAction, "Hook", false, false},
+                      RelayCase{"TriggerActionLowerCase", kTriggerAction, "player", false, false},
+                      RelayCase{"LoaderHook", kLoader, "Hook", true, true},
+                      RelayCase{"LoaderPlayer", kLoader, "Player", false, false},
+                      RelayCase{"SpritesPlayer", kSprites, "Player", true, true},
+                      RelayCase{"SpritesUntagged", kSprites, "Untagged", false, false},
+                      RelayCase{"MudRed", kMud, "Red", true, false},
+                      RelayCase{"MudPlayer", kMud, "Player", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- SpritesTrigger and the driven machine ----------------------------------
+
+class TriggerSpritesSpeedTest : public TriggerTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(TriggerSpritesSpeedTest, MachineIsHeldAtEightInsideAndLeavesAtFifty) {
+    // The controller sits on its own object so the driving model cannot move
+    // the test body; the relay acts on whichever machine is driven.
+    auto& machine = w.create_object("Machine");
+    auto* vehicle = machine.add_component<sw::VehicleController>();
+    auto* relay = sw::add_registered<SpritesTrigger>(zone());
+    auto& player = mover("Player", "Player");
+    run(2);
+    ASSERT_EQ(sw::VehicleController::current(), vehicle);
+    vehicle->set_top_speed(GetParam());
+
+    float in_enter_list = -1.0f, in_exit_list = -1.0f;
+    relay->onEnter.add([&] { in_enter_list = vehicle->top_speed(); });
+    // Something else raising the limit inside is overruled on the next step.
+    relay->onStay.add([&] { vehicle->set_top_speed(99.0f); });
+    relay->onExit.add([&] {
+        in_exit_list = vehicle->top_speed();
+        vehicle->set_top_speed(99.0f);
+    });
+
+    move_in(player);
+    run(1);
+    EXPECT_EQ(in_enter_list, 8.0f);  // set before the list runs
+    run(3);
+    EXPECT_EQ(vehicle->top_speed(), 8.0f);
+    move_out(player);
+    run(2);
+    EXPECT_EQ(in_exit_list, 8.0f);  // the list runs first
+    EXPECT_EQ(vehicle->top_speed(), 50.0f);
+    EXPECT_EQ(logged({"Yes"}).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TriggerSpeedsBefore, TriggerSpritesSpeedTest,
+                         ::testing::Values(30.0f, 80.0f));
+
+TEST_F(TriggerTest, SpritesTriggerWithoutADrivenMachineWarnsOnceAndStillRunsItsLists) {
+    ASSERT_EQ(sw::VehicleController::current(), nullptr);
+    auto* relay = sw::add_registered<SpritesTrigger>(zone("Slow"));
+    int stays = 0;
+    relay->onStay.add([&] { ++stays; });
+    auto& player = mover("Player", "Player");
+    run(2);
+    move_in(player);
+    run(6);
+    move_out(player);
+    run(2);
+    EXPECT_EQ(stays, 5);
+    EXPECT_EQ(lines_with("/Slow SpritesTrigger: no machine is being driven"), 1);
+}
+
+// --- PlayerTrigger -------------------------------------------------------------
+
+struct ContactCase {
+    const char* tag;
+    bool failed_shown;
+    std::vector<std::string> log;
+};
+
+class TriggerContactTest : public TriggerTest, public ::testing::WithParamInterface<ContactCase> {};
+
+TEST_P(TriggerContactTest, BarrierShowsLevelFailedAndFinishOnlyLogs) {
+    const ContactCase& c = GetParam();
+    auto& complete = w.create_object("LevelComplete");
+    complete.set_active(false);
+    auto& failed = w.create_object("LevelFailed");
+    failed.set_active(false);
+    auto& player = mover("Player", "Player");
+    auto* trigger = sw::add_registered<sw::game::PlayerTrigger>(player);
+    trigger->LevelComplete = &complete;
+    trigger->LevelFailed = &failed;
+    zone("Obstacle", c.tag);
+    run(2);
+    move_in(player);
+    run(3);
+    EXPECT_EQ(failed.active_self(), c.failed_shown);
+    EXPECT_FALSE(complete.active_self());
+    EXPECT_EQ(logged({"levelFailed", "levelComplete"}), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(TriggerTags, TriggerContactTest,
+                         ::testing::Values(ContactCase{"Barrier", true, {"levelFailed"}},
+                                           ContactCase{"Finish_Point", false, {"levelComplete"}},
+                                           ContactCase{"Untagged", false, {}}),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
+TEST_F(TriggerTest, BarrierWithoutLevelFailedIsLoggedAndTheGameGoesOn) {
+    auto& player = mover("Player", "Player");
+    sw::add_registered<sw::game::PlayerTrigger>(player);
+    zone("Barrier", "Barrier");
+    run(2);
+    move_in(player);
+    run(2);
+    EXPECT_EQ(lines_with("ERROR /Player PlayerTrigger.on_trigger_enter: reference 'LevelFailed'"),
+              1);
+    EXPECT_EQ(logged({"levelFailed"}).size(), 1u);
+}
+
+// --- Audience ------------------------------------------------------------------
+
+TEST_F(TriggerTest, AudienceFirstToLeaveRestartsTheCrowdAndSilencesTheHorn) {
+    auto& crowd = w.create_object("Crowd");
+    auto* walk = sw::add_registered<sw::PathFollower>(crowd);
+    walk->speed = 2.0f;
+    auto& horn = w.create_object("Horn");
+    horn.set_active(false);
+    auto* audience = sw::add_registered<sw::game::Audience>(zone("Crossing"));
+    audience->AudienceWalk = &crowd;
+    audience->HornSound = &horn;
+    auto& truck = mover("Truck", "Player");
+    auto& crate = mover("Crate", "Untagged", 5.0f);  // any collider counts
+    run(2);
+
+    move_in(truck);
+    run(2);
+    EXPECT_EQ(walk->speed, 0.0f);
+    EXPECT_TRUE(horn.active_self());
+    move_in(crate);
+    run(2);
+    move_out(truck);
+    run(2);
+    EXPECT_EQ(walk->speed, 5.0f);
+    EXPECT_FALSE(horn.active_self()) << "the crate is still inside";
+    run(3);
+    EXPECT_FALSE(horn.active_self());
+    move_out(crate);
+    run(2);
+    EXPECT_EQ(walk->speed, 5.0f);
+    EXPECT_FALSE(horn.active_self());
+}
+
+TEST_F(TriggerTest, AudienceWithoutItsCrowdStillSoundsTheHorn) {
+    auto& horn = w.create_object("Horn");
+    horn.set_active(false);
+    auto& bare = w.create_object("Bare");  // no PathFollower
+    auto* audience = sw::add_registered<sw::game::Audience>(zone("Crossing"));
+    audience->HornSound = &horn;
+    auto& truck = mover("Truck", "Player");
+    run(2);
+    move_in(truck);
+    run(2);
+    EXPECT_TRUE(horn.active_self());
+    EXPECT_EQ(lines_with("/Crossing Audience: AudienceWalk is not set or is gone"), 1);
+    audience->AudienceWalk = &bare;
+    move_out(truck);
+    run(2);
+    EXPECT_FALSE(horn.active_self());
+    EXPECT_EQ(lines_with("/Crossing Audience: /Bare has no PathFollower"), 1);
+}
+
+// --- GameManagerActivator ------------------------------------------------------
+
+struct ModeCase {
+    const char* name;
+    int mode;  // GameMode, or -1 for none chosen
+    const char* before;
+    const char* after;
+};
+
+class TriggerModeActivatorTest : public TriggerTest,
+                                 public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(TriggerModeActivatorTest, ShowsTheObjectOfTheChosenModeOnly) {
+    const ModeCase& c = GetParam();
+    if (c.mode >= 0) ModeSelection::select_mode(static_cast<GameMode>(c.mode));
+    auto& root = w.create_object("Managers");
+    auto* activator = sw::add_registered<sw::game::GameManagerActivator>(root);
+    std::vector<sw::SceneObject*> managers;
+    for (int i = 0; i < 5; ++i) {
+        auto& m = w.create_object("M" + std::to_string(i), &root);
+        m.set_active(c.before[i] == '1');
+        managers.push_back(&m);
+        activator->GameManager.emplace_back(&m);
+    }
+    run(1);
+    std::string shown;
+    for (auto* m : managers) shown += m->active_self() ? '1' : '0';
+    EXPECT_EQ(shown, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TriggerModes, TriggerModeActivatorTest,
+    ::testing::Values(ModeCase{"None", -1, "00000", "00000"},
+                      ModeCase{"Parking", int(GameMode::parking), "00000", "10000"},
+                      ModeCase{"Road", int(GameMode::road), "00000", "01000"},
+                      ModeCase{"Free", int(GameMode::free), "00000", "00100"},
+                      ModeCase{"Destructable", int(GameMode::destructable), "00000", "00010"},
+                      ModeCase{"House", int(GameMode::house), "00000", "00001"},
+                      ModeCase{"OthersLeftAsTheyAre", int(GameMode::house), "10100", "10101"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TriggerTest, ModeActivatorWithAShortListLogsAndGoesOn) {
+    ModeSelection::select_mode(GameMode::destructable);
+    auto& root = w.create_object("Managers");
+    auto* activator = sw::add_registered<sw::game::GameManagerActivator>(root);
+    auto& parking = w.create_object("Parking");
+    parking.set_active(false);
+    activator->GameManager.emplace_back(&parking);
+    run(2);
+    EXPECT_FALSE(parking.active_self());
+    EXPECT_EQ(lines_with("ERROR /Managers GameManagerActivator.start: GameManager index 3 is "
+                         "outside the list of 1"),
+              1);
+}
+
+// --- Scene data ----------------------------------------------------------------
+
+// Every prop as scene data places it: a relay's list shows a gate, the
+// figure plays its chosen state.
+constexpr const char* kSite = R"({"objects": [
+  {"name": "Gate", "active": false},
+  {"name": "Crowd", "components": [{"type": "PathFollower", "speed": 2}]},
+  {"name": "Horn", "active": false},
+  {"name": "Entry", "components": [
+    {"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true},
+    {"type": "TriggerAction", "OnPlayerEnter": [{"target": "/Gate", "call": "SetActive", "args": [true]}],
+     "OnPlayerStay": [], "OnPlayerExit": []},
+    {"type": "LoaderTriggerAction"}, {"type": "SpritesTrigger"}, {"type": "MudTriggers"},
+    {"type": "Audience", "AudienceWalk": "/Crowd", "HornSound": "/Horn"},
+    {"type": "PlayerActivator"}, {"type": "NewBehaviourScript"}]},
+  {"name": "Player", "tag": "Player", "transform": {"position": [-5, 0, 0]}, "components": [
+    {"type": "BoxCollider"}, {"type": "Rigidbody", "isKinematic": true},
+    {"type": "PlayerTrigger", "LevelComplete": null, "LevelFailed": "/Gate"}]},
+  {"name": "Modes", "components": [{"type": "GameManagerActivator", "GameManager": []}]},
+  {"name": "Worker", "components": [
+    {"type": "Animator", "clips": ["Work1#AnimationClip", "Work2#AnimationClip"]},
+    {"type": "student", "SelectAnim": "WORD"}],
+   "children": [
+    {"name": "Work1", "components": [{"type": "AnimationClip", "stateName": "Work_1",
+      "times": [0, 1], "positions": [[0, 0, 0], [0, 1, 0]], "loop": true}]},
+    {"name": "Work2", "components": [{"type": "AnimationClip", "stateName": "Work_2",
+      "times": [0, 1], "positions": [[0, 0, 0], [1, 0, 0]], "loop": true}]}]},
+  {"name": "Lonely", "components": [{"type": "student"}]}
+]})";
+
+class TriggerSiteTest : public TriggerTest {
+  protected:
+    sw::SceneLoadResult load(const std::string& word) {
+        std::string text = kSite;
+        text.replace(text.find("WORD"), 4, word);
+        return sw::load_scene_text(text, "scenes/site.json", {});
+    }
+};
+
+TEST_F(TriggerSiteTest, SceneDataPlacesEveryPropAndTheFigurePlaysItsState) {
+    auto loaded = load("Work_2");
+    ASSERT_FALSE(loaded.error) << loaded.error->message();
+    for (auto& r : loaded.roots) w.add_root(std::move(r));
+    run(1);
+    auto* anim = w.find_path("/Worker")->get_component<sw::Animator>();
+    EXPECT_EQ(anim->current_state(), "Work_2");
+    auto* figure = w.find_path("/Worker")->get_component<sw::game::student>();
+    figure->SetAnimation("Work_1");
+    EXPECT_EQ(anim->current_state(), "Work_1");
+    EXPECT_EQ(lines_with("/Lonely student: no Animator on this object; state 'Work_1' not played"),
+              1);
+    w.find_path("/Lonely")->get_component<sw::game::student>()->SetAnimation("Work_2");
+    EXPECT_EQ(lines_with("/Lonely student: no Animator"), 2);
+
+    auto* player = w.find_path("/Player");
+    move_in(*player);
+    run(2);
+    EXPECT_TRUE(w.find_path("/Gate")->active_self());
+    EXPECT_TRUE(w.find_path("/Horn")->active_self());
+    EXPECT_EQ(logged({"Yes"}).size(), 2u);  // TriggerAction's and SpritesTrigger's
+}
+
+TEST_F(TriggerSiteTest, UnknownAnimationWordIsRejectedWithItsPlace) {
+    auto loaded = load("Work_3");
+    ASSERT_TRUE(loaded.error);
+    EXPECT_NE(loaded.error->message().find("scenes/site.json"), std::string::npos);
+    EXPECT_NE(loaded.error->message().find("SelectAnim"), std::string::npos)
+        << loaded.error->message();
+}
+
+}  // namespace
