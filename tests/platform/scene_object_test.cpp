@@ -201,6 +201,30 @@ TEST_F(SceneObjectTest, SetParentUnderInactiveParentDisables) {
     EXPECT_EQ(take(), (Trace{"Item.on_enable"}));
 }
 
+// A disable step that hides a later sibling while their parent goes inactive
+// must not leave that sibling's behaviours running.
+struct HidesSibling : sw::Behaviour {
+    SW_COMPONENT(HidesSibling)
+  public:
+    sw::SceneObject* sibling = nullptr;
+    void on_disable() override { sibling->set_active(false); }
+};
+
+TEST_F(SceneObjectTest, ChildHiddenWhileItsParentGoesInactiveIsDisabled) {
+    auto& parent = world.create_object("Parent");
+    auto& first = world.create_object("First", &parent);
+    auto& second = world.create_object("Second", &parent);
+    first.add_component<HidesSibling>()->sibling = &second;
+    marker(second);
+    world.run_frame(1.0 / 60.0);
+    take();
+
+    parent.set_active(false);
+    EXPECT_EQ(take(), (Trace{"Second.on_disable"}));
+    world.run_frame(1.0 / 60.0);
+    EXPECT_EQ(take(), Trace{});  // no update
+}
+
 TEST_F(SceneObjectTest, Tags) {
     auto& o = world.create_object("Truck");
     EXPECT_EQ(o.tag(), "Untagged");

@@ -10,6 +10,10 @@
 
 #include <glm/geometric.hpp>
 
+#define SDL_MAIN_HANDLED
+#include <SDL2/SDL.h>
+
+#include "platform/backend/sdl_input.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -112,6 +116,7 @@ class VehicleTest : public ::testing::Test {
         w.input_hook = [] { sw::input().new_frame(); };
     }
     void TearDown() override {
+        sw::sdl_input::close();
         sw::event_system().reset();
         sw::input().clear();
         sw::log::set_quiet(false);
@@ -474,6 +479,51 @@ TEST_F(VehicleTest, TriggerSetsHowHardItAccelerates) {
     EXPECT_NEAR(half.speed_kmh() / full.speed_kmh(), 0.5f, 0.05f);
 }
 
+SDL_Event pad_axis(SDL_JoystickID pad, SDL_GameControllerAxis axis, int value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = pad;
+    e.caxis.axis = static_cast<Uint8>(axis);
+    e.caxis.value = static_cast<Sint16>(value);
+    return e;
+}
+
+TEST_F(VehicleTest, GamepadStickAndTriggersDriveIt) {
+    load({machine("Machine", 0, 0)});
+    auto& v = vehicle("Machine");
+    namespace in = sw::sdl_input;
+    const float stick = 20000.0f - in::kStickDeadZone;
+    const float span = 32767.0f - in::kStickDeadZone;
+
+    in::handle_event(pad_axis(1, SDL_CONTROLLER_AXIS_LEFTX, in::kStickDeadZone));
+    EXPECT_EQ(sw::input().axis("LeftX"), 0.0f) << "inside the dead zone";
+    in::handle_event(pad_axis(1, SDL_CONTROLLER_AXIS_LEFTX, -20000));
+    EXPECT_FLOAT_EQ(sw::input().axis("LeftX"), -stick / span);
+    run_seconds(1);
+    EXPECT_NEAR(v.steer_angle(), -35.0f * stick / span, 0.01f) << "as far as the stick";
+
+    // A second pad pushed further wins until it is unplugged.
+    in::handle_event(pad_axis(2, SDL_CONTROLLER_AXIS_LEFTX, 32767));
+    EXPECT_FLOAT_EQ(sw::input().axis("LeftX"), 1.0f);
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 2;
+    in::handle_event(removed);
+    EXPECT_FLOAT_EQ(sw::input().axis("LeftX"), -stick / span);
+
+    in::handle_event(pad_axis(1, SDL_CONTROLLER_AXIS_LEFTX, 0));
+    in::handle_event(pad_axis(1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767));
+    EXPECT_FLOAT_EQ(sw::input().axis("LeftTrigger"), 1.0f);
+    run_seconds(1);
+    EXPECT_LT(v.speed_kmh(), -3.0f) << "the left trigger reverses from a stop";
+    in::handle_event(pad_axis(1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0));
+    in::handle_event(pad_axis(1, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767));
+    run_seconds(3);
+    EXPECT_GT(v.speed_kmh(), 20.0f) << "the right trigger drives forward";
+    in::close();
+    EXPECT_EQ(sw::input().axis("RightTrigger"), 0.0f) << "closing lets go";
+}
+
 TEST_F(VehicleTest, WheelsSpinAndRideWhereTheyWerePlaced) {
     load({machine("Machine", 0, 0)});
     auto& wheel = object("/Machine/RR");
@@ -493,6 +543,26 @@ TEST_F(VehicleTest, WheelsSpinAndRideWhereTheyWerePlaced) {
     EXPECT_GT(sw::angle_between(wheel.transform().local_rotation(), before), 3.0f);
     EXPECT_NEAR(wheel.transform().local_position().x, 1.2f, 1e-3f);
     EXPECT_NEAR(wheel.transform().local_position().z, -1.6f, 1e-3f);
+}
+
+TEST_F(VehicleTest, WheelsOfTheirOwnSizesStandItLevel) {
+    // A roller: a drum of 0.75 m ahead, wheels of 0.6 m behind.
+    load({R"({"name": "Roller", "components": [
+                {"type": "Rigidbody", "mass": 9000},
+                {"type": "BoxCollider", "size": [2.2, 1.2, 4.2], "center": [0, 1.5, 0]},
+                {"type": "VehicleController", "wheelRadii": [0.75, 0.75, 0.6, 0.6],
+                 "wheels": ["DrumL", "DrumR", "WheelL", "WheelR"]}],
+              "children": [
+                {"name": "DrumL", "transform": {"position": [-0.8, 0.75, 1.5]}},
+                {"name": "DrumR", "transform": {"position": [0.8, 0.75, 1.5]}},
+                {"name": "WheelL", "transform": {"position": [-0.85, 0.6, -1.2]}},
+                {"name": "WheelR", "transform": {"position": [0.85, 0.6, -1.2]}}]})"});
+    auto& roller = object("/Roller");
+    run_seconds(2);
+    EXPECT_LT(tilt_degrees(roller), 0.1f);
+    EXPECT_NEAR(roller.transform().position().y, 0.0f, 0.01f);
+    EXPECT_EQ(vehicle("Roller").wheels_on_ground(), 4);
+    EXPECT_EQ(log_count("wheelRadii"), 0);
 }
 
 TEST_F(VehicleTest, DisabledItSitsOnItsChassisAndEnabledItStandsAgain) {

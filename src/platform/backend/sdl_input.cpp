@@ -80,7 +80,8 @@ using PadAxes = std::array<float, SDL_CONTROLLER_AXIS_MAX>;
 
 struct State {
     std::map<std::string, std::set<Holder>, std::less<>> holders;
-    std::map<SDL_JoystickID, PadAxes> axes;  // analogue amounts by pad
+    // Analogue amounts, by pad.
+    std::map<SDL_JoystickID, PadAxes> axes;
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;  // -> pointer id
     bool mouse_down = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads;

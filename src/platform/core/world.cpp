@@ -235,9 +235,11 @@ void World::deactivate_tree(SceneObject& object) {
         stop_routines(b, {}, true);
         if (b.live_) disable_behaviour(b);
     }
+    // Also children already hidden: a disable step above may have hidden one
+    // while this tree was going inactive, which left its behaviours live.
     for (auto& ref : children_of(object)) {
         SceneObject* child = ref.get();
-        if (child && child->parent_ == &object && child->active_self_) deactivate_tree(*child);
+        if (child && child->parent_ == &object) deactivate_tree(*child);
     }
 }
 

@@ -40,6 +40,13 @@ float FollowCamera::usable(float v, float fallback, float lo, unsigned bit, cons
 
 void FollowCamera::late_update() {
     SceneObject* t = followed();
+    if (t == &object()) {
+        if (!(reported_ & 16u)) {
+            reported_ |= 16u;
+            log::warning(object().path() + " FollowCamera: cannot follow itself");
+        }
+        t = nullptr;
+    }
     if (!t) {
         last_.reset();
         return;

@@ -608,7 +608,8 @@ struct PhysicsWorld::Impl final : Internals {
     }
 
     void set_com_height(const SceneObject& o, std::optional<float> height) override {
-        std::erase_if(com_heights, [&](const ComHeight& h) { return !h.object || h.object.get() == &o; });
+        std::erase_if(com_heights,
+                      [&](const ComHeight& h) { return !h.object || h.object.get() == &o; });
         if (height && std::isfinite(*height))
             com_heights.push_back({const_cast<SceneObject*>(&o), *height});
     }

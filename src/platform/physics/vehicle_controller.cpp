@@ -85,6 +85,7 @@ enum Check : std::uint32_t {
     kNoBody = 1u << 14,
     kDeadWheel = 1u << 15,
     kSteeredCount = 1u << 16,
+    kRadii = 1u << 17,
 };
 
 }  // namespace
@@ -92,7 +93,8 @@ enum Check : std::uint32_t {
 struct VehicleController::Impl {
     struct Wheel {
         Ref<SceneObject> object;
-        glm::vec3 rest{0.0f};  // centre along the machine's axes, world units
+        std::size_t index = 0;  // in the wheels field
+        glm::vec3 rest{0.0f};   // centre along the machine's axes, world units
         glm::quat rest_rotation{1.0f, 0.0f, 0.0f, 0.0f};
         bool steered = false;
         float steer_sign = 1.0f;  // -1 behind the middle of the wheelbase
@@ -122,6 +124,9 @@ struct VehicleController::Impl {
     std::unique_ptr<btVehicleRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
     std::uint64_t body_build = 0;
+    // The body of the step under way: nothing can rebuild it between the
+    // two hooks of one step.
+    btRigidBody* stepping = nullptr;
     glm::vec3 body_offset{0.0f};
     std::vector<glm::vec3> connections;  // in the body's frame
 
@@ -146,6 +151,12 @@ struct VehicleController::Impl {
         warn_once(what, std::string(name) + " " + number(v) + " is not usable, using " +
                             number(fallback));
         return fallback;
+    }
+
+    float radius_of(const Wheel& w, const Tuning& t) {
+        const auto& radii = owner.wheel_radii;
+        if (w.index >= radii.size()) return t.radius;
+        return usable(radii[w.index], t.radius, 0.05f, 10.0f, kRadii, "wheelRadii entry");
     }
 
     Tuning tuning() {
@@ -181,14 +192,15 @@ struct VehicleController::Impl {
         glm::quat inv = glm::inverse(root.rotation());
         wheels.clear();
         int dead = 0;
-        for (auto& ref : owner.wheels) {
-            SceneObject* o = ref.get();
+        for (std::size_t i = 0; i < owner.wheels.size(); ++i) {
+            SceneObject* o = owner.wheels[i].get();
             if (!o || o == &owner.object()) {
                 ++dead;
                 continue;
             }
             Wheel w;
             w.object = o;
+            w.index = i;
             w.rest = inv * (o->transform().position() - root.position());
             w.rest_rotation = inv * o->transform().rotation();
             wheels.push_back(w);
@@ -275,6 +287,7 @@ struct VehicleController::Impl {
         }
         vehicle.reset();
         raycaster.reset();
+        stepping = nullptr;
         on_ground = 0;
     }
 
@@ -299,26 +312,71 @@ struct VehicleController::Impl {
         btRaycastVehicle::btVehicleTuning tune;
         vehicle = std::make_unique<btRaycastVehicle>(tune, b.body, raycaster.get());
         vehicle->setCoordinateSystem(0, 1, 2);
-        // Sag under an even share of the weight, so at rest each wheel sits
-        // where its object was placed.
-        const float n = static_cast<float>(wheels.size());
-        const float sag = std::min(kGravity / (n * t.stiffness), 0.8f * t.rest);
+        const std::vector<float> sag = sags(t);
         connections.clear();
-        for (const Wheel& w : wheels) {
-            glm::vec3 c = w.rest + glm::vec3(0.0f, t.rest - sag, 0.0f) - body_offset;
+        for (std::size_t i = 0; i < wheels.size(); ++i) {
+            const Wheel& w = wheels[i];
+            glm::vec3 c = w.rest + glm::vec3(0.0f, t.rest - sag[i], 0.0f) - body_offset;
             connections.push_back(c);
             btWheelInfo& info =
                 vehicle->addWheel(to_bt(c), btVector3(0, -1, 0), btVector3(-1, 0, 0), t.rest,
-                                  t.radius, tune, w.steered);
+                                  radius_of(w, t), tune, w.steered);
             info.m_maxSuspensionTravelCm = t.rest * 100.0f;
         }
         b.body->setActivationState(DISABLE_DEACTIVATION);
         vehicle->resetSuspension();
     }
 
+    // How far each spring gives under the machine standing level, so at rest
+    // every wheel sits where its object was placed. Level and at rest the
+    // springs carry the weight and turn it neither way, and equal springs
+    // give along a plane: s = a + b x + c z about the centre of mass.
+    std::vector<float> sags(const Tuning& t) const {
+        const std::size_t n = wheels.size();
+        const double total = kGravity / t.stiffness;
+        double sx = 0, sz = 0, sxx = 0, szz = 0, sxz = 0;
+        for (const Wheel& w : wheels) {
+            const double x = w.rest.x - body_offset.x, z = w.rest.z - body_offset.z;
+            sx += x;
+            sz += z;
+            sxx += x * x;
+            szz += z * z;
+            sxz += x * z;
+        }
+        const double m[3][3] = {{static_cast<double>(n), sx, sz}, {sx, sxx, sxz}, {sz, sxz, szz}};
+        auto det3 = [](const double a[3][3]) {
+            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                   a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                   a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        };
+        const double det = det3(m);
+        double a = total / static_cast<double>(n), b = 0, c = 0;
+        if (std::abs(det) > 1e-9) {  // else the wheels stand in a line: share evenly
+            // Cramer's rule with the right-hand side (total, 0, 0).
+            auto with = [&](int col) {
+                double r[3][3];
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        r[i][j] = j == col ? (i == 0 ? total : 0.0) : m[i][j];
+                return det3(r) / det;
+            };
+            a = with(0);
+            b = with(1);
+            c = with(2);
+        }
+        std::vector<float> out;
+        for (const Wheel& w : wheels) {
+            const double s = a + b * (w.rest.x - body_offset.x) + c * (w.rest.z - body_offset.z);
+            out.push_back(std::clamp(static_cast<float>(s), 0.0f, 0.8f * t.rest));
+        }
+        return out;
+    }
+
     void before_step(float dt) {
+        stepping = nullptr;
         btRigidBody* body = body_for_step();
         if (!body || !vehicle || dt <= 0.0f) return;
+        stepping = body;
         const Tuning t = tuning();
         const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 1.0f;
         const int n = vehicle->getNumWheels();
@@ -419,13 +477,11 @@ struct VehicleController::Impl {
     }
 
     void after_step() {
-        if (!vehicle) return;
-        PhysicsWorld* p = physics();
-        if (!p) return;
-        auto b = physics_internal::dynamic_body(*p, owner.object());
-        if (!b || b->build != body_build) return;
-        const glm::vec3 forward = to_glm(b->body->getWorldTransform().getBasis().getColumn(2));
-        speed_ms = glm::dot(to_glm(b->body->getLinearVelocity()), forward);
+        btRigidBody* body = stepping;
+        stepping = nullptr;
+        if (!body || !vehicle) return;
+        const glm::vec3 forward = to_glm(body->getWorldTransform().getBasis().getColumn(2));
+        speed_ms = glm::dot(to_glm(body->getLinearVelocity()), forward);
         place_wheels();
     }
 
@@ -593,6 +649,7 @@ void VehicleController::describe(TypeBuilder<VehicleController>& t) {
         .field("wheels", &VehicleController::wheels)
         .field("steeredWheels", &VehicleController::steered_wheels)
         .field("wheelRadius", &VehicleController::wheel_radius)
+        .field("wheelRadii", &VehicleController::wheel_radii)
         .field("suspensionRest", &VehicleController::suspension_rest)
         .field("suspensionStiffness", &VehicleController::suspension_stiffness)
         .field("damping", &VehicleController::damping)

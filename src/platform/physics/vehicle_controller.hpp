@@ -50,8 +50,11 @@ class VehicleController : public Behaviour {
     // n wheels of the list. Steered wheels behind that middle turn the other
     // way (rear steering).
     int steered_wheels = -1;
-    float wheel_radius = 0.5f;           // m
-    float suspension_rest = 0.3f;        // m of travel each way from rest
+    float wheel_radius = 0.5f;  // m
+    // Per wheel, in the order of `wheels`, for machines whose wheels differ
+    // (a roller's drum); wheels past its end use wheel_radius.
+    std::vector<float> wheel_radii;
+    float suspension_rest = 0.3f;        // m: the spring unloaded, all of it travel
     float suspension_stiffness = 40.0f;  // per wheel, N/m per kg of machine
     float damping = 0.4f;                // of critical, per wheel
     float friction = 1.5f;               // tyre grip (1: as much as the load)

@@ -19,12 +19,6 @@ const Time& clock_of(const Component& c) {
     return w ? w->time() : time();
 }
 
-bool inside(const SceneObject& o, const SceneObject& root) {
-    for (const SceneObject* p = &o; p; p = p->parent())
-        if (p == &root) return true;
-    return false;
-}
-
 }  // namespace
 
 bool CutscenePlayer::duration_unset() const {
@@ -164,31 +158,19 @@ void CutscenePlayer::apply() {
 void CutscenePlayer::end(bool finished) {
     playing_ = false;
     time_ = length_;
-    if (Image* image = image_.get()) hide(image->object());
+    if (Image* image = image_.get()) image->object().set_active(false);
     if (SceneObject* cam = moving_camera_.get(); cam && camera_saved_ && restore_camera) {
         Transform& tr = cam->transform();
         tr.set_local_position(camera_position_);
         tr.set_local_rotation(camera_rotation_);
         tr.set_local_scale(camera_scale_);
-        if (!camera_was_active_) hide(*cam);
+        if (!camera_was_active_) cam->set_active(false);
     }
     camera_saved_ = false;
     if (finished) on_finished.invoke();
 }
 
-void CutscenePlayer::hide(SceneObject& o) {
-    if (!object().active_in_hierarchy() && inside(o, object())) {
-        hide_later_.emplace_back(&o);
-        return;
-    }
-    o.set_active(false);
-}
-
 void CutscenePlayer::on_enable() {
-    auto later = std::move(hide_later_);
-    hide_later_.clear();
-    for (auto& ref : later)
-        if (SceneObject* o = ref.get(); o && o != &object()) o->set_active(false);
     if (play_on_awake) play();
 }
 

@@ -81,15 +81,11 @@ class CutscenePlayer : public Behaviour {
     void check_parts();
     void apply();
     void end(bool finished);
-    // While this object is being deactivated the world is walking the
-    // objects inside it: those are hidden when it is active again instead.
-    void hide(SceneObject& o);
 
     bool playing_ = false;
     double time_ = 0.0;
     std::uint64_t started_frame_ = 0;
     std::uint8_t warned_ = 0;
-    std::vector<Ref<SceneObject>> hide_later_;
 
     // Parts in use for the current play.
     Ref<SceneObject> moving_camera_;  // shown, and moved when `moving_`
