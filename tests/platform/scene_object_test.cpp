@@ -255,6 +255,25 @@ TEST_F(SceneObjectTest, GetComponent) {
     EXPECT_EQ(&derived->transform(), &child.transform());
 }
 
+TEST_F(SceneObjectTest, FindLiveComponentSkipsHiddenObjectsAndDisabledBehaviours) {
+    auto& hidden = world.create_object("Hidden");
+    hidden.set_active(false);
+    hidden.add_component<Marker>();
+    hidden.add_component<Plain>();
+    auto& off = world.create_object("Off");
+    off.add_component<Marker>()->set_enabled(false);
+    auto& live = world.create_object("Live");
+    auto* marker = live.add_component<Marker>();
+    auto* plain = live.add_component<Plain>();
+    world.run_frame(1.0 / 60.0);
+
+    EXPECT_EQ(world.find_live_component("Marker"), marker);
+    EXPECT_EQ(world.find_live_component("Plain"), plain);
+    live.set_active(false);
+    EXPECT_EQ(world.find_live_component("Marker"), nullptr);
+    EXPECT_NE(world.find_component("Marker"), nullptr);  // any, live or not
+}
+
 TEST_F(SceneObjectTest, ComponentAddedToLiveObjectStartsLiving) {
     auto& o = world.create_object("Late");
     world.run_frame(1.0 / 60.0);

@@ -515,12 +515,31 @@ Component* find_in(const SceneObject& o, std::string_view type_name) {
         if (Component* c = find_in(*child, type_name)) return c;
     return nullptr;
 }
+
+Component* find_live_in(const SceneObject& o, std::string_view type_name) {
+    if (!o.active_in_hierarchy()) return nullptr;
+    for (const auto& c : o.components()) {
+        if (c->type_name() != type_name) continue;
+        if (!c->is_behaviour() || static_cast<const Behaviour&>(*c).is_active_and_enabled())
+            return c.get();
+    }
+    for (auto& child : o.children())
+        if (Component* c = find_live_in(*child, type_name)) return c;
+    return nullptr;
+}
 }  // namespace
 
 Component* World::find_component(std::string_view type_name) const {
     for (auto* list : {&persistent_, &roots_})
         for (auto& r : *list)
             if (Component* c = find_in(*r, type_name)) return c;
+    return nullptr;
+}
+
+Component* World::find_live_component(std::string_view type_name) const {
+    for (auto* list : {&persistent_, &roots_})
+        for (auto& r : *list)
+            if (Component* c = find_live_in(*r, type_name)) return c;
     return nullptr;
 }
 
