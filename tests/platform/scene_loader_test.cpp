@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 #include "platform/data/registry.hpp"
 
 namespace {
@@ -306,6 +307,24 @@ TEST(SceneLoader, BackgroundJobReportsRisingProgress) {
     EXPECT_FALSE(job->failed());
     EXPECT_EQ(job->take_roots().size(), 3000u);
     EXPECT_EQ(job->progress(), 1.0f);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SceneLoader, WorldLogsWhyASceneFailedToLoad) {
+    auto dir = std::filesystem::temp_directory_path() / "sw-loader-bad";
+    std::filesystem::create_directories(dir / "scenes");
+    { std::ofstream(dir / "scenes" / "bad.json") << R"({"objects": [{"nmae": "A"}]})"; }
+    sw::World world;
+    sw::SceneSource src{dir, &world};
+    world.set_scene_list({{0, "Bad", "scenes/bad.json"}}, [src](const sw::SceneInfo& info) {
+        return sw::make_scene_job(info.file, src);
+    });
+    const std::size_t from = sw::log::line_count();
+    EXPECT_FALSE(world.load_scene_now(0));
+    const auto lines = sw::log::lines_since(from);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("scenes/bad.json: /objects/0"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("nmae"), std::string::npos) << lines.back();
     std::filesystem::remove_all(dir);
 }
 

@@ -628,7 +628,8 @@ bool World::load_scene_now(int index) {
     while (!job->step()) {
     }
     if (job->failed()) {
-        log::error("load scene: scene " + std::to_string(index) + " failed to load");
+        log::error("load scene: scene " + std::to_string(index) +
+                   " failed to load: " + job->failure());
         return false;
     }
     replace_scene(index, job->take_roots());
@@ -659,7 +660,8 @@ void World::step_background_loads() {
         }
         background_.erase(background_.begin() + static_cast<long>(i));
         if (op->job->failed()) {
-            log::error("load scene: scene " + std::to_string(op->index_) + " failed to load");
+            log::error("load scene: scene " + std::to_string(op->index_) +
+                       " failed to load: " + op->job->failure());
             continue;  // stays not done: the current scene goes on
         }
         replace_scene(op->index_, op->job->take_roots());

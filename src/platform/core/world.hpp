@@ -47,6 +47,8 @@ class SceneBuildJob {
     virtual bool step() = 0;
     virtual float progress() const = 0;
     virtual bool failed() const = 0;
+    // Why it failed ("file: place: reason"), for the log.
+    virtual std::string failure() const { return {}; }
     virtual std::vector<std::unique_ptr<SceneObject>> take_roots() = 0;
 };
 using SceneJobFactory = std::function<std::unique_ptr<SceneBuildJob>(const SceneInfo&)>;

@@ -128,6 +128,7 @@ class Builder final : public SceneBuildJob {
     }
 
     bool failed() const override { return error_.has_value(); }
+    std::string failure() const override { return error_ ? error_->message() : std::string(); }
     std::vector<std::unique_ptr<SceneObject>> take_roots() override { return std::move(roots_); }
     const std::optional<LoadError>& error() const { return error_; }
 
