@@ -9,15 +9,6 @@
 
 namespace sw {
 
-namespace {
-
-const Time& clock_of(const Component& c) {
-    World* w = c.object().world();
-    return w ? w->time() : time();
-}
-
-}  // namespace
-
 AudioSource::~AudioSource() {
     if (playing_ || paused_) audio_backend().source_changed(*this, AudioEvent::stop);
 }

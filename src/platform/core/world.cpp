@@ -68,6 +68,11 @@ double current_game_time() {
 }
 }  // namespace detail
 
+const Time& clock_of(const Component& c) {
+    World* w = c.object().world();
+    return w ? w->time() : time();
+}
+
 const Time& time() {
     static const Time fallback;
     return g_current ? g_current->time() : fallback;
@@ -520,8 +525,7 @@ Component* find_live_in(const SceneObject& o, std::string_view type_name) {
     if (!o.active_in_hierarchy()) return nullptr;
     for (const auto& c : o.components()) {
         if (c->type_name() != type_name) continue;
-        if (!c->is_behaviour() || static_cast<const Behaviour&>(*c).is_active_and_enabled())
-            return c.get();
+        if (!c->is_behaviour() || static_cast<const Behaviour&>(*c).enabled()) return c.get();
     }
     for (auto& child : o.children())
         if (Component* c = find_live_in(*child, type_name)) return c;

@@ -30,6 +30,8 @@ struct Time {
 
 // The time of the current world (a default when there is none).
 const Time& time();
+// The time of the world that component lives in, else the current one.
+const Time& clock_of(const Component& c);
 void set_time_scale(float scale);
 
 struct SceneInfo {

@@ -14,11 +14,6 @@ namespace {
 // Float sums of frame times land a hair short of a whole number of seconds.
 constexpr double kTimeSlack = 1e-6;
 
-const Time& clock_of(const Component& c) {
-    World* w = c.world();
-    return w ? w->time() : time();
-}
-
 }  // namespace
 
 bool CutscenePlayer::duration_unset() const {
