@@ -279,11 +279,14 @@ TEST_F(OutcomeTest, RestartShowsWholePercentagesWhileTheSceneLoadsAgain) {
     EXPECT_TRUE(s.loading->active_self());
     EXPECT_EQ(sw::time().time_scale, 1.0f);
     EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    // The old scene, its text with it, goes once the new one is built.
+    sw::Ref<sw::Text> text(s.loading_text);
     std::vector<std::string> texts;
-    for (int i = 0; i < 10 && s.w.active_scene_index() == 4 && s.gs; ++i) {
-        texts.push_back(s.loading_text->text());
+    for (int i = 0; i < 10 && text; ++i) {
+        texts.push_back(text->text());
         s.frames(1);
     }
+    EXPECT_FALSE(text);
     ASSERT_FALSE(texts.empty());
     for (const std::string& t : texts) {
         ASSERT_FALSE(t.empty());
