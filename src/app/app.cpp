@@ -305,7 +305,9 @@ int run(const Options& o) {
 
     World world;
     world.time().frame_dt = o.fixed_dt;
-    SceneSource source{assets, &world};
+    // Scripted runs load in a fixed number of frames, whatever the machine.
+    constexpr int kScriptedLoadItems = 150;
+    SceneSource source{assets, &world, o.script.empty() ? 0 : kScriptedLoadItems};
     LoadError list_error;
     auto scenes = load_scene_list(source, list_error);
     if (!scenes) {

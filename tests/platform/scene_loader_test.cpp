@@ -310,6 +310,31 @@ TEST(SceneLoader, BackgroundJobReportsRisingProgress) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SceneLoader, BackgroundJobWithAWorkBudgetTakesTheSameStepsEveryTime) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < 2000; ++i)
+        text += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
+    text += "]}";
+    auto dir = std::filesystem::temp_directory_path() / "sw-loader-budget";
+    std::filesystem::create_directories(dir / "scenes");
+    { std::ofstream(dir / "scenes" / "many.json") << text; }
+    source();  // registers the types
+    auto steps = [&](int budget) {
+        auto job = sw::make_scene_job("scenes/many.json", {dir, nullptr, budget});
+        int n = 1;
+        while (!job->step()) ++n;
+        EXPECT_FALSE(job->failed());
+        EXPECT_EQ(job->take_roots().size(), 2000u);
+        return n;
+    };
+    const int small = steps(100);
+    EXPECT_EQ(steps(100), small);
+    EXPECT_GE(small, 20);  // 2000 objects, 100 a step
+    EXPECT_LE(small, 22);
+    EXPECT_LT(steps(1000), small / 5);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SceneLoader, WorldLogsWhyASceneFailedToLoad) {
     auto dir = std::filesystem::temp_directory_path() / "sw-loader-bad";
     std::filesystem::create_directories(dir / "scenes");

@@ -104,10 +104,12 @@ class Builder final : public SceneBuildJob {
     bool step() override {
         if (finished_) return true;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
+        const int budget = source_.items_per_step;
         try {
-            do {
-                if (!advance()) break;
-            } while (std::chrono::steady_clock::now() < deadline);
+            for (int done = 1; advance(); ++done) {
+                if (budget > 0 ? done >= budget : std::chrono::steady_clock::now() >= deadline)
+                    break;
+            }
         } catch (const Failure& f) {
             error_ = f.error;
             roots_.clear();

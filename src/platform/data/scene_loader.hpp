@@ -29,6 +29,10 @@ struct SceneLoadResult {
 struct SceneSource {
     std::filesystem::path assets;  // root of scenes/ and prefabs/
     const World* world = nullptr;  // its persistent objects resolve absolute paths too
+    // Work a background load does per step: 0 is a 4 ms slice of real time;
+    // N is N objects or assignments, so a load takes the same number of
+    // frames on any machine (scripted runs).
+    int items_per_step = 0;
 };
 
 // Reads a scene file (relative to the assets folder, e.g. "scenes/demo.json").
