@@ -3,6 +3,7 @@
 // data places them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,10 @@ struct RelayCase {
     bool says_yes;
 };
 
+void PrintTo(const RelayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TriggerRelayTest : public TriggerTest, public ::testing::WithParamInterface<RelayCase> {};
 
 TEST_P(TriggerRelayTest, RightTagRunsEachListPerEventAndAnyOtherTagNothing) {
@@ -211,6 +216,10 @@ struct ContactCase {
     bool failed_shown;
     std::vector<std::string> log;
 };
+
+void PrintTo(const ContactCase& c, std::ostream* os) {
+    *os << c.tag;
+}
 
 class TriggerContactTest : public TriggerTest, public ::testing::WithParamInterface<ContactCase> {};
 
@@ -311,6 +320,10 @@ struct ModeCase {
     const char* before;
     const char* after;
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TriggerModeActivatorTest : public TriggerTest,
                                  public ::testing::WithParamInterface<ModeCase> {};
