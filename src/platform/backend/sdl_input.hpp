@@ -7,7 +7,10 @@
 //    Space, Return (keypad Enter too). Key repeats are ignored.
 //  - Game controllers: D-pad and left stick are the arrows; A is Return,
 //    X is Space, B, Back and Start are Escape, Guide is Home; the right
-//    trigger holds Up (throttle) and the left one Down (brake).
+//    trigger holds Up (throttle) and the left one Down (brake). The sticks
+//    and triggers are also analogue axes (LeftX, LeftY, RightX, RightY,
+//    LeftTrigger, RightTrigger, 0 inside the dead zone); with several
+//    controllers the one pushed furthest wins.
 // A key held by several of these stays held until the last one lets go.
 
 union SDL_Event;
