@@ -12,6 +12,8 @@ namespace sw::app {
 
 void register_all_types(TypeRegistry& registry) {
     registry.add<StartActions>();
+    registry.add<ActiveActions>();
+    registry.add<TimeControl>();
     registry.add<sw::PathFollower>();
     register_ui_types(registry);
     register_audio_types(registry);

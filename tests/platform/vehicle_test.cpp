@@ -715,6 +715,26 @@ TEST_F(FollowCameraTest, SitsBehindAndAboveAndEasesAfterTheTarget) {
     EXPECT_LT(aim_error(cam, {25, 1.8f, 5}), 0.05f);
 }
 
+TEST_F(FollowCameraTest, CameraButtonCyclesThreeViewsAndComesBack) {
+    auto& t = w.create_object("Target");
+    auto& c = camera();
+    c.target = &t;
+    c.smoothing = 0.0f;
+    run_frames(1);
+    const glm::vec3 first = c.object().transform().position();
+    c.next_view();
+    run_frames(1);
+    EXPECT_NEAR(c.object().transform().position().z, -8.0f * 1.7f, 1e-3f);  // farther
+    EXPECT_NEAR(c.object().transform().position().y, 4.0f * 2.2f, 1e-3f);   // higher
+    c.next_view();
+    run_frames(1);
+    EXPECT_NEAR(c.object().transform().position().z, -8.0f * 0.55f, 1e-3f);  // close
+    c.next_view();
+    run_frames(1);
+    EXPECT_EQ(c.view(), 0);
+    EXPECT_LT(glm::length(c.object().transform().position() - first), 1e-4f);
+}
+
 TEST_F(FollowCameraTest, SnapsWhenTheTargetChanges) {
     auto& a = w.create_object("A");
     auto& b = w.create_object("B");

@@ -26,6 +26,18 @@ void FollowCamera::snap() {
     snap_ = true;
 }
 
+namespace {
+struct View {
+    float distance, height;  // factors of the fields
+};
+constexpr View kViews[] = {{1.0f, 1.0f}, {1.7f, 2.2f}, {0.55f, 0.6f}};
+constexpr int kViewCount = static_cast<int>(sizeof(kViews) / sizeof(kViews[0]));
+}  // namespace
+
+void FollowCamera::next_view() {
+    view_ = (view_ + 1) % kViewCount;
+}
+
 float FollowCamera::usable(float v, float fallback, float lo, unsigned bit, const char* name) {
     if (std::isfinite(v) && v >= lo) return v;
     if (!(reported_ & bit)) {
@@ -51,8 +63,9 @@ void FollowCamera::late_update() {
         last_.reset();
         return;
     }
-    const float back = usable(distance, 8.0f, 0.0f, 1u, "distance");
-    const float up = usable(height, 4.0f, -1e4f, 2u, "height");
+    const View& v = kViews[view_];
+    const float back = usable(distance, 8.0f, 0.0f, 1u, "distance") * v.distance;
+    const float up = usable(height, 4.0f, -1e4f, 2u, "height") * v.height;
     const float aim = usable(look_height, 1.5f, -1e4f, 4u, "lookHeight");
     const float ease = usable(smoothing, 0.25f, 0.0f, 8u, "smoothing");
 
@@ -88,7 +101,8 @@ void FollowCamera::describe(TypeBuilder<FollowCamera>& t) {
         .field("lookHeight", &FollowCamera::look_height)
         .field("smoothing", &FollowCamera::smoothing)
         .op("SetTarget", &FollowCamera::set_target)
-        .op("Snap", &FollowCamera::snap);
+        .op("Snap", &FollowCamera::snap)
+        .op("NextView", &FollowCamera::next_view);
 }
 
 }  // namespace sw

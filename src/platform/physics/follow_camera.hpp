@@ -28,6 +28,10 @@ class FollowCamera : public Behaviour {
     void set_target(SceneObject* object);
     // Goes straight to its place at the next late_update.
     void snap();
+    // The camera button: the next of three views (as set, farther and
+    // higher, close), easing over to it.
+    void next_view();
+    int view() const { return view_; }
 
     void late_update() override;
 
@@ -41,6 +45,7 @@ class FollowCamera : public Behaviour {
     glm::vec3 position_{0.0f};
     glm::vec3 look_{0.0f};
     bool snap_ = true;
+    int view_ = 0;
     unsigned reported_ = 0;
 };
 
