@@ -6,6 +6,7 @@
 #include <string>
 
 #include "levelplay/gameplay_stage.hpp"
+#include "platform/audio/audio.hpp"
 #include "platform/data/scene_loader.hpp"
 
 namespace {
@@ -14,7 +15,11 @@ using namespace levelplay_test;
 
 class GameplaySceneTest : public ::testing::Test {
   protected:
-    void SetUp() override { reset_process_state(); }
+    void SetUp() override {
+        reset_process_state();
+        // The generated sounds the scene's machines and buttons play.
+        for (const char* clip : {"engine_hum", "horn"}) sw::register_clip(clip, 2.0);
+    }
 
     // Loads the shipped scene into `w`; returns its controller.
     GameplayScript_Handler* load(sw::World& w) {
@@ -128,6 +133,8 @@ TEST_F(GameplaySceneTest, EveryLevelOfEveryModePlaysItsOpeningWithoutAnError) {
             for (int f = 0; f < 60 * 15; ++f) w.run_frame(kFrame);
             EXPECT_EQ(log_lines_with(from, "ERROR"), 0);
             EXPECT_EQ(log_lines_with(from, "WARNING"), 0);
+            for (const std::string& line : sw::log::lines_since(from))
+                if (line.find("WARNING") != std::string::npos) ADD_FAILURE() << line;
             EXPECT_FALSE(gs->loadingScreen->active_self());
             if (mode != GameMode::free) {
                 EXPECT_TRUE(gs->primaryObjectives) << "the objective has been shown";
