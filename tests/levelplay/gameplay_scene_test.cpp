@@ -4,10 +4,12 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "levelplay/gameplay_stage.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/data/scene_loader.hpp"
+#include "platform/physics/vehicle_controller.hpp"
 
 namespace {
 
@@ -141,6 +143,99 @@ TEST_F(GameplaySceneTest, EveryLevelOfEveryModePlaysItsOpeningWithoutAnError) {
                 EXPECT_TRUE(gs->gpButtons.front()->active_self() || gs->objDialoug->active_self());
             }
         }
+    }
+}
+
+// Every free-mode pick brings up a machine of the shipped scene that really
+// drives: it pulls away on all its wheels and stays upright.
+TEST_F(GameplaySceneTest, EveryFreeModePickDrivesItsMachine) {
+    using Pick = void (*)(GameplayScript_Handler&);
+    const std::pair<const char*, Pick> picks[] = {
+        {"Roller", [](GameplayScript_Handler& g) { g.Roller(); }},
+        {"StoneLifter", [](GameplayScript_Handler& g) { g.StoneLifter(); }},
+        {"Picker", [](GameplayScript_Handler& g) { g.Picker(); }},
+        {"Cement", [](GameplayScript_Handler& g) { g.Cement(); }},
+        {"ForkLifter", [](GameplayScript_Handler& g) { g.ForkLifter(); }},
+        {"Telehandler", [](GameplayScript_Handler& g) { g.Telehandler(); }},
+        {"Loader", [](GameplayScript_Handler& g) { g.Loader(); }},
+    };
+    for (auto& [name, pick] : picks) {
+        SCOPED_TRACE(name);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::free);
+        sw::World w;
+        GameplayScript_Handler* gs = load(w);
+        ASSERT_NE(gs, nullptr);
+        for (int f = 0; f < 60; ++f) w.run_frame(kFrame);
+        pick(*gs);
+        for (int f = 0; f < 30; ++f) w.run_frame(kFrame);
+        sw::VehicleController* v = sw::VehicleController::current();
+        ASSERT_NE(v, nullptr);
+        const glm::vec3 from = v->object().transform().position();
+        v->set_throttle(1.0f);
+        for (int f = 0; f < 60 * 3; ++f) w.run_frame(kFrame);
+        const sw::Transform& t = v->object().transform();
+        EXPECT_GT(glm::dot(t.position() - from, t.forward()), 3.0f) << "drove forward";
+        EXPECT_EQ(v->wheels_on_ground(), static_cast<int>(v->wheels.size()));
+        EXPECT_GT(t.up().y, 0.99f) << "upright";
+    }
+}
+
+// Every level of the shipped scene can be finished by driving: a route for
+// each, as a player would drive it (throttle, steering, brake), ends on the
+// complete screen.
+struct Leg {
+    float throttle, steer, brake, seconds;
+};
+struct Route {
+    GameMode mode;
+    int level;
+    std::vector<Leg> legs;
+};
+
+TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
+    const Leg go{1, 0, 0, 1};
+    const std::vector<Route> routes = {
+        {GameMode::parking,
+         0,
+         {go, {1, 1, 0, 0.25f}, {1, -1, 0, 0.25f}, {1, 0, 0, 1.3f}, {0, 0, 1, 1}}},
+        {GameMode::parking, 1, {go, {1, 1, 0, 0.6f}, {1, -1, 0, 0.8f}, {1, 0, 0, 5}, {0, 0, 1, 1}}},
+        {GameMode::parking, 2, {{1, 0, 0, 5}}},
+        {GameMode::road, 0, {{1, 0, 0, 18}}},
+        {GameMode::road, 1, {{1, 0, 0, 20}}},
+        {GameMode::road, 2, {{1, 0, 0, 20}}},
+        {GameMode::house, 0, {{1, 0, 0, 8}}},
+        {GameMode::house, 1, {{1, 0, 0, 8}}},
+        {GameMode::house, 2, {{1, 0, 0, 8}}},
+        {GameMode::destructable, 0, {{1, 0, 0, 7}}},
+        {GameMode::destructable, 1, {{1, 0, 0, 7}}},
+        {GameMode::destructable, 2, {{1, 0, 0, 7}}},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(r.mode)) + " level " +
+                     std::to_string(r.level));
+        reset_process_state();
+        ModeSelection::select_mode(r.mode);
+        sw::World w;
+        GameplayScript_Handler* gs = load(w);
+        ASSERT_NE(gs, nullptr);
+        gs->LevelNo = r.level;
+        gs->TempLevelParking = gs->TempLevelRoad = gs->TempLevelHouse = gs->TempLevelDest = true;
+        for (int f = 0; f < 60 * 4; ++f) w.run_frame(kFrame);
+        sw::VehicleController* v = sw::VehicleController::current();
+        ASSERT_NE(v, nullptr);
+        for (const Leg& leg : r.legs) {
+            v->set_throttle(leg.throttle);
+            v->set_steer(leg.steer);
+            v->set_brake(leg.brake);
+            for (int f = 0; f < static_cast<int>(leg.seconds * 60.0f + 0.5f); ++f)
+                w.run_frame(kFrame);
+        }
+        v->set_throttle(0);
+        v->set_steer(0);
+        v->set_brake(1);
+        for (int f = 0; f < 60 * 3; ++f) w.run_frame(kFrame);
+        EXPECT_TRUE(gs->completeScreen->active_self());
     }
 }
 
