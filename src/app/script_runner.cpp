@@ -124,7 +124,7 @@ class Runner {
             if (!r.object) fail("no object at " + t.text);
             return r;
         }
-        Component* c = world().find_live_component(t.path_or_type);
+        Component* c = world().find_component(t.path_or_type, true);
         if (!c) fail("no live " + t.path_or_type + " in the loaded scenes");
         if (t.kind == Target::Kind::type) {
             r.component = c;

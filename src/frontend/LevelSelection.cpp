@@ -34,8 +34,6 @@ constexpr std::array<ModeLine, 4> kInitOrder{{
     {LevelMode::road, "Road"},
     {LevelMode::destructable, "Desrtuctable"},
 }};
-constexpr std::array<LevelMode, 4> kSelectOrder{LevelMode::parking, LevelMode::road,
-                                                LevelMode::house, LevelMode::destructable};
 
 void pay_video_reward(bool watched) {
     if (!watched) {
@@ -77,7 +75,7 @@ sw::Routine LevelSelection::LoadScene() {
 }
 
 void LevelSelection::selectLevel(int temp) {
-    for (LevelMode mode : kSelectOrder) {
+    for (LevelMode mode : kLevelModes) {
         if (!ModeSelection::is_set(mode) || lock_overlay(temp).active_self()) continue;
         sw::settings().set_int(level_mode_keys(mode).selected, temp);
         start_routine(LoadScene(), "LoadScene");
@@ -86,7 +84,7 @@ void LevelSelection::selectLevel(int temp) {
 }
 
 void LevelSelection::PlayButtonClickSound() {
-    if (auto* sm = SoundManager::_SoundManager.get()) sm->playButtonClickSound();
+    SoundManager::click();
 }
 
 void LevelSelection::updateCoins() {

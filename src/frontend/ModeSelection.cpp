@@ -72,7 +72,7 @@ void ModeSelection::FREEMODE() {
 }
 
 void ModeSelection::PlayButtonClickSound() {
-    if (auto* sm = SoundManager::_SoundManager.get()) sm->playButtonClickSound();
+    SoundManager::click();
 }
 
 void ModeSelection::BackBtn() {

@@ -102,7 +102,7 @@ void SelectionStoreHandler::updateCoins() {
 }
 
 void SelectionStoreHandler::PlayButtonClickSound() {
-    if (auto* sm = SoundManager::_SoundManager.get()) sm->playButtonClickSound();
+    SoundManager::click();
 }
 
 void SelectionStoreHandler::BackBtn() {

@@ -62,6 +62,10 @@ void SoundManager::playButtonClickSound() {
     play_on(*sfxSource, buttonClick);
 }
 
+void SoundManager::click() {
+    if (SoundManager* sound = _SoundManager.get()) sound->playButtonClickSound();
+}
+
 void SoundManager::playLevelFailedSound() {
     play_on(*levelFail_CompleteSource, levelFailed);
 }

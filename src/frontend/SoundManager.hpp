@@ -33,6 +33,8 @@ class SoundManager : public sw::Behaviour {
     void playGameplaySounds();
     void playGameplaySounds(float temp);
     void playButtonClickSound();
+    // The click on the registered manager; nothing when there is none.
+    static void click();
     void playLevelFailedSound();
     void playLevelCompleteSound();
     // Apply the stored "SFXVol" to the click channel and "Vol" to the listener.

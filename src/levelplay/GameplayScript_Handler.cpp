@@ -1,6 +1,5 @@
 #include "levelplay/GameplayScript_Handler.hpp"
 
-#include <array>
 #include <string>
 
 #include "frontend/ModeSelection.hpp"
@@ -13,9 +12,6 @@
 namespace sw::game {
 
 namespace {
-
-constexpr std::array<LevelMode, 4> kLevelModes{LevelMode::parking, LevelMode::road,
-                                               LevelMode::house, LevelMode::destructable};
 
 const char* list_name(LevelMode mode) {
     switch (mode) {

@@ -14,26 +14,15 @@
 
 namespace sw::game {
 
-namespace {
-
-void click() {
-    if (auto* sound = SoundManager::_SoundManager.get()) sound->playButtonClickSound();
-}
-
-constexpr LevelMode kModes[] = {LevelMode::parking, LevelMode::road, LevelMode::house,
-                                LevelMode::destructable};
-
-}  // namespace
-
 // ---- Pause, back key, click ------------------------------------------------------
 
 void GameplayScript_Handler::pauseGameDialoug() {
-    click();
+    SoundManager::click();
     pauseScreen->set_active(true);
 }
 
 void GameplayScript_Handler::resumeGameplay() {
-    click();
+    SoundManager::click();
     pauseScreen->set_active(false);
     sw::set_time_scale(1.0f);
     sw::ads().show_interstitial();
@@ -44,19 +33,19 @@ void GameplayScript_Handler::late_update() {
 }
 
 void GameplayScript_Handler::playButtonSound() {
-    click();
+    SoundManager::click();
 }
 
 // ---- Cutscene and countdown --------------------------------------------------------
 
 void GameplayScript_Handler::skipButtonPressed() {
-    click();
-    for (LevelMode mode : kModes)
+    SoundManager::click();
+    for (LevelMode mode : kLevelModes)
         if (LevelModelBase* model = level_model(mode)) model->skipCutScene = true;
 }
 
 void GameplayScript_Handler::displayTimerScript() {
-    for (LevelMode mode : kModes) {
+    for (LevelMode mode : kLevelModes) {
         if (!ModeSelection::is_set(mode)) continue;
         LevelModelBase* model = level_model(mode);
         if (model && model->isTimeOn) model->timerScript->object().set_active(true);
@@ -64,7 +53,7 @@ void GameplayScript_Handler::displayTimerScript() {
 }
 
 LevelModelBase* GameplayScript_Handler::active_level_model() const {
-    for (LevelMode mode : kModes)
+    for (LevelMode mode : kLevelModes)
         if (ModeSelection::is_set(mode)) return level_model(mode);
     return nullptr;
 }

@@ -36,13 +36,6 @@ ModeTexts mode_texts(LevelMode mode) {
     return {"DestComplete", "DestNext"};
 }
 
-constexpr LevelMode kModes[] = {LevelMode::parking, LevelMode::road, LevelMode::house,
-                                LevelMode::destructable};
-
-void click() {
-    if (auto* sound = SoundManager::_SoundManager.get()) sound->playButtonClickSound();
-}
-
 }  // namespace
 
 // ---- Timed entry points -----------------------------------------------------------
@@ -103,7 +96,7 @@ void GameplayScript_Handler::levelCompleteDialoug() {
     // was opened without a main menu ever shown.
     MainMenu_Manager::LevelReward();
     sw::log::info("ParkingComplete");
-    for (LevelMode mode : kModes) {
+    for (LevelMode mode : kLevelModes) {
         if (!ModeSelection::is_set(mode)) continue;
         sw::log::info(mode_texts(mode).complete);
         unlock_and_pay(mode);
@@ -123,10 +116,10 @@ void GameplayScript_Handler::LevelCompleteTemp() {
 // ---- Buttons ----------------------------------------------------------------------
 
 void GameplayScript_Handler::next() {
-    for (LevelMode mode : kModes) {
+    for (LevelMode mode : kLevelModes) {
         if (!ModeSelection::is_set(mode)) continue;
         sw::log::info(mode_texts(mode).next);
-        click();
+        SoundManager::click();
         sw::set_time_scale(1.0f);
         const LevelModeKeys& keys = level_mode_keys(mode);
         const int selected = sw::settings().get_int(keys.selected, 0);
@@ -142,7 +135,7 @@ void GameplayScript_Handler::next() {
 }
 
 void GameplayScript_Handler::restartGame() {
-    click();
+    SoundManager::click();
     loadingScreen->set_active(true);
     sw::set_time_scale(1.0f);
     start_routine(load_scene_with_panel(sw::World::current()->active_scene_index(), loadingScreen,
@@ -152,7 +145,7 @@ void GameplayScript_Handler::restartGame() {
 }
 
 void GameplayScript_Handler::home() {
-    click();
+    SoundManager::click();
     loadingScreen->set_active(true);
     sw::set_time_scale(1.0f);
     sw::World::current()->load_scene_async(1);

@@ -60,6 +60,9 @@ inline std::string unlocked_player_key(int index) {
 
 // The four modes with levels; Free mode has none and no keys.
 enum class LevelMode { parking, road, house, destructable };
+// The order every screen tests the mode flags in.
+inline constexpr std::array<LevelMode, 4> kLevelModes{LevelMode::parking, LevelMode::road,
+                                                      LevelMode::house, LevelMode::destructable};
 
 struct LevelModeKeys {
     LevelMode mode;

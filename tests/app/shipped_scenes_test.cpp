@@ -8,17 +8,14 @@
 #include "platform/core/log.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/data/scene_loader.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 sw::SceneSource shipped() {
-    static bool once = [] {
-        sw::app::register_all_types(sw::types());
-        return true;
-    }();
-    (void)once;
+    test_support::register_types_once();
     return {SW_TEST_ASSETS, nullptr};
 }
 

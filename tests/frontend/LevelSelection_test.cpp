@@ -15,6 +15,7 @@
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -27,8 +28,7 @@ constexpr int kButtons = 10;
 class LevelSelectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = (sw::app::register_all_types(sw::types()), true);
-        (void)registered;
+        test_support::register_types_once();
         sw::install_settings(sw::SettingsStore::open_in_memory());
         sw::log::set_quiet(true);
         ModeSelection::select_mode(GameMode::road);

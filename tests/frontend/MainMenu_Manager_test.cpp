@@ -17,6 +17,7 @@
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -26,8 +27,7 @@ using sw::game::MainMenu_Manager;
 class MainMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = (sw::app::register_all_types(sw::types()), true);
-        (void)registered;
+        test_support::register_types_once();
         sw::log::set_quiet(true);
         sw::reset_audio();
         sw::install_settings(sw::SettingsStore::open_in_memory());

@@ -10,6 +10,7 @@
 #include "platform/data/registry.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -25,8 +26,7 @@ std::array<bool, 5> flags() {
 class ModeSelectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = (sw::app::register_all_types(sw::types()), true);
-        (void)registered;
+        test_support::register_types_once();
         sw::install_settings(sw::SettingsStore::open_in_memory());
         sw::log::set_quiet(true);
         auto& o = w.create_object("Controller");

@@ -9,17 +9,14 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoreScriptHandler.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
 class StoreShowcaseTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = [] {
-            sw::app::register_all_types(sw::types());
-            return true;
-        }();
-        (void)registered;
+        test_support::register_types_once();
         sw::log::set_quiet(true);
         sw::install_settings(sw::SettingsStore::open_in_memory());
         sw::game::StoreScriptHandler::storeScript = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -25,8 +26,7 @@ constexpr double kDt = 0.02;  // one policy character a frame
 class LaunchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = (sw::app::register_all_types(sw::types()), true);
-        (void)registered;
+        test_support::register_types_once();
         sw::log::set_quiet(true);
         sw::set_platform(sw::Platform::android);
         sw::install_settings(sw::SettingsStore::open_in_memory());

@@ -15,6 +15,7 @@
 #include "platform/ui/ui.hpp"
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -27,11 +28,7 @@ const std::vector<int> kPrices{0, 300, 500, 800, 1200, 1500, 2000};
 class MachineStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = [] {
-            sw::app::register_all_types(sw::types());
-            return true;
-        }();
-        (void)registered;
+        test_support::register_types_once();
         sw::log::set_quiet(true);
         sw::install_settings(sw::SettingsStore::open_in_memory());
         StoreScriptHandler::storeScript = nullptr;

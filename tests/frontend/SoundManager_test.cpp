@@ -13,6 +13,7 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -25,8 +26,7 @@ constexpr const char* kManager = R"({"type": "SoundManager", "mainMenuSound": "m
 class SoundManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = (sw::app::register_all_types(sw::types()), true);
-        (void)registered;
+        test_support::register_types_once();
         sw::reset_audio();
         for (const char* clip : {"menu_music", "gameplay_music", "level_failed", "level_complete"})
             sw::register_clip(clip, 3.0);

@@ -9,12 +9,12 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/ui/ui.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
 TEST(Splash, FirstFrameKeepsTheScreenAwakeAndShowsThePictureOnly) {
-    static bool registered = (sw::app::register_all_types(sw::types()), true);
-    (void)registered;
+    test_support::register_types_once();
     sw::log::set_quiet(true);
     sw::set_screen_sleep_timeout(sw::kSleepSystem);
     sw::World w;

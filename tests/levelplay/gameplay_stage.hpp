@@ -19,6 +19,7 @@
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/ui.hpp"
+#include "register_types_once.hpp"
 
 namespace levelplay_test {
 
@@ -39,11 +40,7 @@ struct LevelSetup {
 
 // Clears the process-wide state every gameplay test touches.
 inline void reset_process_state() {
-    static bool registered = [] {
-        sw::app::register_all_types(sw::types());
-        return true;
-    }();
-    (void)registered;
+    test_support::register_types_once();
     sw::log::set_quiet(true);
     sw::install_settings(sw::SettingsStore::open_in_memory());
     sw::seed_random(7);

@@ -267,10 +267,10 @@ TEST_F(SceneObjectTest, FindLiveComponentSkipsHiddenObjectsAndDisabledBehaviours
     auto* plain = live.add_component<Plain>();
     world.run_frame(1.0 / 60.0);
 
-    EXPECT_EQ(world.find_live_component("Marker"), marker);
-    EXPECT_EQ(world.find_live_component("Plain"), plain);
+    EXPECT_EQ(world.find_component("Marker", true), marker);
+    EXPECT_EQ(world.find_component("Plain", true), plain);
     live.set_active(false);
-    EXPECT_EQ(world.find_live_component("Marker"), nullptr);
+    EXPECT_EQ(world.find_component("Marker", true), nullptr);
     EXPECT_NE(world.find_component("Marker"), nullptr);  // any, live or not
 }
 

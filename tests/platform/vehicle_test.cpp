@@ -21,6 +21,7 @@
 #include "platform/physics/follow_camera.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/ui/ui.hpp"
+#include "window/sdl_events.hpp"
 
 namespace {
 
@@ -479,14 +480,7 @@ TEST_F(VehicleTest, TriggerSetsHowHardItAccelerates) {
     EXPECT_NEAR(half.speed_kmh() / full.speed_kmh(), 0.5f, 0.05f);
 }
 
-SDL_Event pad_axis(SDL_JoystickID pad, SDL_GameControllerAxis axis, int value) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.which = pad;
-    e.caxis.axis = static_cast<Uint8>(axis);
-    e.caxis.value = static_cast<Sint16>(value);
-    return e;
-}
+using test_support::pad_axis;
 
 TEST_F(VehicleTest, GamepadStickAndTriggersDriveIt) {
     load({machine("Machine", 0, 0)});

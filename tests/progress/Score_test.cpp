@@ -12,6 +12,7 @@
 #include "platform/core/world.hpp"
 #include "platform/data/registry.hpp"
 #include "progress/format_float.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -48,8 +49,7 @@ TEST(FormatFloatGeneral, SevenSignificantDigitsThenExponent) {
 class ScoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = (sw::app::register_all_types(sw::types()), true);
-        (void)registered;
+        test_support::register_types_once();
         sw::log::set_quiet(true);
     }
 

@@ -14,6 +14,7 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -22,8 +23,7 @@ using sw::game::StoreScriptHandler;
 class WalletTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = (sw::app::register_all_types(sw::types()), true);
-        (void)registered;
+        test_support::register_types_once();
         sw::install_settings(sw::SettingsStore::open_in_memory());
         sw::log::set_quiet(true);
         log_from = sw::log::line_count();

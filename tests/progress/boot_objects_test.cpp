@@ -13,6 +13,7 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoreScriptHandler.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -20,7 +21,7 @@ using sw::game::SoundManager;
 using sw::game::StoreScriptHandler;
 
 TEST(BootObjects, WalletAndAudioManagerAreReadyForTheFirstScene) {
-    sw::app::register_all_types(sw::types());
+    test_support::register_types_once();
     sw::install_settings(sw::SettingsStore::open_in_memory());
     sw::reset_audio();
     sw::log::set_quiet(true);

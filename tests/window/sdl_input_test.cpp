@@ -13,6 +13,7 @@
 #include "platform/core/world.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/ui/ui.hpp"
+#include "window/sdl_events.hpp"
 
 namespace {
 
@@ -68,14 +69,7 @@ SDL_Event pad_button(SDL_JoystickID pad, SDL_GameControllerButton b, bool down) 
     return e;
 }
 
-SDL_Event pad_axis(SDL_JoystickID pad, SDL_GameControllerAxis axis, int value) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.which = pad;
-    e.caxis.axis = static_cast<Uint8>(axis);
-    e.caxis.value = static_cast<Sint16>(value);
-    return e;
-}
+using test_support::pad_axis;
 
 class SdlInputTest : public ::testing::Test {
   protected:

@@ -204,35 +204,9 @@ struct AdOverlay::Impl {
         }
     }
 
-    void upload_text() {
-        auto uploads = text.take_uploads();
-        if (uploads.empty()) return;
-        glActiveTexture(GL_TEXTURE0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const int size = text.page_size();
-        for (auto& up : uploads) {
-            while (static_cast<int>(pages.size()) <= up.page) {
-                GLuint tex = 0;
-                glGenTextures(1, &tex);
-                glBindTexture(GL_TEXTURE_2D, tex);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE,
-                             nullptr);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                pages.push_back(tex);
-            }
-            glBindTexture(GL_TEXTURE_2D, pages[up.page]);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, up.x, up.y, up.width, up.height, GL_RED,
-                            GL_UNSIGNED_BYTE, up.pixels.data());
-        }
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    }
-
     // Draws what has been built so far.
     void flush() {
-        upload_text();
+        gl::upload_text_pages(text, pages, GL_TEXTURE0);
         if (vertices.empty()) {
             batches.clear();
             return;

@@ -1,5 +1,6 @@
 #include "platform/backend/gl_util.hpp"
 
+#include "platform/backend/text_atlas.hpp"
 #include "platform/core/log.hpp"
 
 namespace sw::gl {
@@ -58,6 +59,31 @@ GLuint make_program(const char* name, const std::string& vertex, const std::stri
         return 0;
     }
     return program;
+}
+
+void upload_text_pages(TextAtlas& atlas, std::vector<GLuint>& pages, GLenum unit) {
+    auto uploads = atlas.take_uploads();
+    if (uploads.empty()) return;
+    glActiveTexture(unit);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const int size = atlas.page_size();
+    for (auto& up : uploads) {
+        while (static_cast<int>(pages.size()) <= up.page) {
+            GLuint tex = 0;
+            glGenTextures(1, &tex);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            pages.push_back(tex);
+        }
+        glBindTexture(GL_TEXTURE_2D, pages[up.page]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, up.x, up.y, up.width, up.height, GL_RED, GL_UNSIGNED_BYTE,
+                        up.pixels.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 bool check(const char* where) {

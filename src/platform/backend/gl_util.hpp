@@ -5,6 +5,11 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <vector>
+
+namespace sw {
+class TextAtlas;
+}
 
 namespace sw::gl {
 
@@ -15,6 +20,10 @@ bool desktop();
 // #version line (GLSL ES 3.00 syntax, which GL 3.3 core also accepts with
 // its own header). Returns 0 and logs the compiler's message on failure.
 GLuint make_program(const char* name, const std::string& vertex, const std::string& fragment);
+
+// Copies what the atlas has drawn since last time into its page textures
+// (one-channel, made as pages appear), bound on texture unit `unit`.
+void upload_text_pages(TextAtlas& atlas, std::vector<GLuint>& pages, GLenum unit);
 
 // Logs and clears any pending GL error; returns false when there was one.
 bool check(const char* where);

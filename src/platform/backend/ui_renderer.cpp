@@ -232,7 +232,6 @@ struct UiRenderer::Impl {
     void draw_image(const SceneObject& o, const Image& img, PixelRect r, vec2 scale, Color c);
     void draw_text(const Text& t, PixelRect r, vec2 scale);
     void emit(const Vertex* v, std::size_t n, int page);
-    void upload_text();
     void flush();
 };
 
@@ -325,33 +324,8 @@ void UiRenderer::Impl::emit(const Vertex* v, std::size_t n, int page) {
     b.count += static_cast<int>(n);
 }
 
-void UiRenderer::Impl::upload_text() {
-    auto uploads = text.take_uploads();
-    if (uploads.empty()) return;
-    glActiveTexture(GL_TEXTURE1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const int size = text.page_size();
-    for (auto& up : uploads) {
-        while (static_cast<int>(pages.size()) <= up.page) {
-            GLuint tex = 0;
-            glGenTextures(1, &tex);
-            glBindTexture(GL_TEXTURE_2D, tex);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            pages.push_back(tex);
-        }
-        glBindTexture(GL_TEXTURE_2D, pages[up.page]);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, up.x, up.y, up.width, up.height, GL_RED, GL_UNSIGNED_BYTE,
-                        up.pixels.data());
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-}
-
 void UiRenderer::Impl::flush() {
-    upload_text();
+    gl::upload_text_pages(text, pages, GL_TEXTURE1);
     if (vertices.empty()) {
         batches.clear();
         return;

@@ -514,36 +514,25 @@ SceneObject* World::find_path(std::string_view path) const {
 }
 
 namespace {
-Component* find_in(const SceneObject& o, std::string_view type_name) {
-    if (Component* c = o.get_component(type_name)) return c;
-    for (auto& child : o.children())
-        if (Component* c = find_in(*child, type_name)) return c;
-    return nullptr;
-}
-
-Component* find_live_in(const SceneObject& o, std::string_view type_name) {
-    if (!o.active_in_hierarchy()) return nullptr;
+// The first component of that type in hierarchy order; with `live_only`,
+// only on active objects and, for behaviours, enabled ones.
+Component* find_in(const SceneObject& o, std::string_view type_name, bool live_only) {
+    if (live_only && !o.active_in_hierarchy()) return nullptr;
     for (const auto& c : o.components()) {
         if (c->type_name() != type_name) continue;
-        if (!c->is_behaviour() || static_cast<const Behaviour&>(*c).enabled()) return c.get();
+        if (!live_only || !c->is_behaviour() || static_cast<const Behaviour&>(*c).enabled())
+            return c.get();
     }
     for (auto& child : o.children())
-        if (Component* c = find_live_in(*child, type_name)) return c;
+        if (Component* c = find_in(*child, type_name, live_only)) return c;
     return nullptr;
 }
 }  // namespace
 
-Component* World::find_component(std::string_view type_name) const {
+Component* World::find_component(std::string_view type_name, bool live_only) const {
     for (auto* list : {&persistent_, &roots_})
         for (auto& r : *list)
-            if (Component* c = find_in(*r, type_name)) return c;
-    return nullptr;
-}
-
-Component* World::find_live_component(std::string_view type_name) const {
-    for (auto* list : {&persistent_, &roots_})
-        for (auto& r : *list)
-            if (Component* c = find_live_in(*r, type_name)) return c;
+            if (Component* c = find_in(*r, type_name, live_only)) return c;
     return nullptr;
 }
 

@@ -131,11 +131,10 @@ class World {
     }
     // "/A/B": persistent roots first, then the scene's.
     SceneObject* find_path(std::string_view path) const;
-    // First component of that type name in hierarchy order.
-    Component* find_component(std::string_view type_name) const;
-    // The same among live ones only: an enabled behaviour of an active
-    // object, or another component of an active object.
-    Component* find_live_component(std::string_view type_name) const;
+    // First component of that type name in hierarchy order; with
+    // `live_only`, only an enabled behaviour of an active object, or another
+    // component of an active object.
+    Component* find_component(std::string_view type_name, bool live_only = false) const;
     template <class T>
     T* find() const;
 
