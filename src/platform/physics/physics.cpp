@@ -217,30 +217,11 @@ constexpr int kSolidGroup = btBroadphaseProxy::DefaultFilter | btBroadphaseProxy
                             btBroadphaseProxy::KinematicFilter;
 constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
 
-// What physics_internal reaches in a world (see physics_internal.hpp).
-class Internals {
-  public:
-    virtual btDiscreteDynamicsWorld& dynamics_world() = 0;
-    virtual std::optional<physics_internal::DynamicBody> dynamic_body(const SceneObject& o) = 0;
-    virtual void set_com_height(const SceneObject& o, std::optional<float> height) = 0;
-    virtual std::shared_ptr<physics_internal::StepHook> add_hook(
-        physics_internal::StepHook hook) = 0;
-    virtual std::unique_ptr<btVehicleRaycaster> wheel_raycaster(const SceneObject& vehicle) = 0;
-
-  protected:
-    ~Internals() = default;
-};
-
-std::unordered_map<const PhysicsWorld*, Internals*>& internals_table() {
-    static std::unordered_map<const PhysicsWorld*, Internals*> table;
-    return table;
-}
-
 }  // namespace
 
 // ---- The world --------------------------------------------------------------
 
-struct PhysicsWorld::Impl final : Internals {
+struct PhysicsWorld::Impl {
     struct Body {
         std::uint64_t id = 0;
         Ref<Collider> collider;
@@ -596,9 +577,7 @@ struct PhysicsWorld::Impl final : Internals {
         Ref<SceneObject> vehicle_;
     };
 
-    btDiscreteDynamicsWorld& dynamics_world() override { return dynamics; }
-
-    std::optional<physics_internal::DynamicBody> dynamic_body(const SceneObject& o) override {
+    std::optional<physics_internal::DynamicBody> dynamic_body(const SceneObject& o) {
         for (auto& b : bodies) {
             if (b->object.get() != &o || b->key.mode != Mode::dynamic || !b->co) continue;
             if (auto* rb = btRigidBody::upcast(b->co.get()))
@@ -607,21 +586,21 @@ struct PhysicsWorld::Impl final : Internals {
         return std::nullopt;
     }
 
-    void set_com_height(const SceneObject& o, std::optional<float> height) override {
+    void set_com_height(const SceneObject& o, std::optional<float> height) {
         std::erase_if(com_heights,
                       [&](const ComHeight& h) { return !h.object || h.object.get() == &o; });
         if (height && std::isfinite(*height))
             com_heights.push_back({const_cast<SceneObject*>(&o), *height});
     }
 
-    std::shared_ptr<physics_internal::StepHook> add_hook(physics_internal::StepHook hook) override {
+    std::unique_ptr<btVehicleRaycaster> wheel_raycaster(const SceneObject& vehicle) {
+        return std::make_unique<WheelRaycaster>(dynamics, vehicle);
+    }
+
+    std::shared_ptr<physics_internal::StepHook> add_hook(physics_internal::StepHook hook) {
         auto handle = std::make_shared<physics_internal::StepHook>(std::move(hook));
         hooks.push_back(handle);
         return handle;
-    }
-
-    std::unique_ptr<btVehicleRaycaster> wheel_raycaster(const SceneObject& vehicle) override {
-        return std::make_unique<WheelRaycaster>(dynamics, vehicle);
     }
 
     struct ClosestWithPart : btCollisionWorld::ClosestRayResultCallback {
@@ -666,12 +645,8 @@ struct PhysicsWorld::Impl final : Internals {
     }
 };
 
-PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {
-    internals_table()[this] = impl_.get();
-}
-PhysicsWorld::~PhysicsWorld() {
-    internals_table().erase(this);
-}
+PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {}
+PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::step(double dt) {
     impl_->step(dt);
@@ -731,28 +706,26 @@ std::optional<RaycastHit> raycast_from_screen(const Camera& camera, float x, flo
 
 namespace physics_internal {
 
-namespace {
-Internals& internals(PhysicsWorld& physics) {
-    return *internals_table().at(&physics);
-}
-}  // namespace
+struct Access {
+    static PhysicsWorld::Impl& impl(PhysicsWorld& physics) { return *physics.impl_; }
+};
 
 btDiscreteDynamicsWorld& dynamics(PhysicsWorld& physics) {
-    return internals(physics).dynamics_world();
+    return Access::impl(physics).dynamics;
 }
 std::optional<DynamicBody> dynamic_body(PhysicsWorld& physics, const SceneObject& object) {
-    return internals(physics).dynamic_body(object);
+    return Access::impl(physics).dynamic_body(object);
 }
 void set_center_of_mass_height(PhysicsWorld& physics, const SceneObject& object,
                                std::optional<float> height) {
-    internals(physics).set_com_height(object, height);
+    Access::impl(physics).set_com_height(object, height);
 }
 std::shared_ptr<StepHook> add_step_hook(PhysicsWorld& physics, StepHook hook) {
-    return internals(physics).add_hook(std::move(hook));
+    return Access::impl(physics).add_hook(std::move(hook));
 }
 std::unique_ptr<btVehicleRaycaster> make_wheel_raycaster(PhysicsWorld& physics,
                                                          const SceneObject& vehicle) {
-    return internals(physics).wheel_raycaster(vehicle);
+    return Access::impl(physics).wheel_raycaster(vehicle);
 }
 
 }  // namespace physics_internal

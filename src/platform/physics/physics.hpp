@@ -24,6 +24,9 @@ namespace sw {
 class World;
 class Camera;
 class PhysicsWorld;
+namespace physics_internal {
+struct Access;  // see physics_internal.hpp
+}
 
 class Collider : public Behaviour {
   public:
@@ -108,6 +111,7 @@ class PhysicsWorld {
     void remove(Collider& collider);
 
   private:
+    friend struct physics_internal::Access;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What physics components that drive a body themselves (the vehicle) need
 // from the world behind PhysicsWorld. Only platform/physics sources include
-// this; it names Bullet types.
+// this; it names Bullet types. They reach the world's insides through
+// PhysicsWorld's friend physics_internal::Access, defined in physics.cpp.
 
 #include <cstdint>
 #include <functional>
