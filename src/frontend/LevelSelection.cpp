@@ -40,9 +40,7 @@ void pay_video_reward(bool watched) {
         log::info("Video Unavailable");
         return;
     }
-    auto& store = sw::settings();
-    store.set_int(kTotalCoinsEarned,
-                  store.get_int(kTotalCoinsEarned, 0) + LevelSelection::kVideoReward);
+    add_stored_coins(LevelSelection::kVideoReward);
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ void MainMenu_Manager::rateUsApp() {
 }
 
 void MainMenu_Manager::LevelReward() {
-    auto& s = sw::settings();
-    s.set_int(kTotalCoinsEarned, s.get_int(kTotalCoinsEarned, 0) + kLevelBonus);
+    add_stored_coins(kLevelBonus);
 }
 
 void MainMenu_Manager::late_update() {

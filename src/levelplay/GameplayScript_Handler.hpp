@@ -161,7 +161,6 @@ class GameplayScript_Handler : public sw::Behaviour {
     void ParkingLevels();
     void RoadConstruction();
 
-    static constexpr int kLevelBonus = 200;
     static constexpr int kVideoReward = 500;
 
     // The current level model of that mode, or null outside it.

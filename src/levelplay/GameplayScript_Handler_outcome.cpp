@@ -173,8 +173,7 @@ void GameplayScript_Handler::reward(bool watched) {
         sw::log::info("Video Unavailable");
         return;
     }
-    auto& store = sw::settings();
-    store.set_int(kTotalCoinsEarned, store.get_int(kTotalCoinsEarned, 0) + kVideoReward);
+    add_stored_coins(kVideoReward);
 }
 
 void GameplayScript_Handler::skipp(bool watched) {

@@ -6,6 +6,11 @@
 
 namespace sw::game {
 
+void add_stored_coins(int amount) {
+    auto& store = sw::settings();
+    store.set_int(kTotalCoinsEarned, store.get_int(kTotalCoinsEarned, 0) + amount);
+}
+
 void StoreScriptHandler::awake() {
     // Every load of the scene that carries the wallet brings a copy: the
     // first one stays, with its tables.

@@ -10,6 +10,10 @@
 
 namespace sw::game {
 
+// Adds to the stored coin balance directly, with or without a wallet (the
+// level bonus and the video rewards are paid this way).
+void add_stored_coins(int amount);
+
 class StoreScriptHandler : public sw::Behaviour {
     SW_COMPONENT(StoreScriptHandler)
   public:
