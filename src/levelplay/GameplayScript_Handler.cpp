@@ -13,18 +13,29 @@ namespace sw::game {
 
 namespace {
 
+using G = GameplayScript_Handler;
+
+// Each mode's level list and its two runtime indices, in LevelMode order.
+struct ModeFields {
+    std::vector<sw::Ref<sw::SceneObject>> G::*levels;
+    const char* levels_name;
+    int G::*selected;
+    int G::*unlocked;
+};
+constexpr ModeFields kModeFields[] = {
+    {&G::Levels, "Levels", &G::selectedLevel, &G::unlockedLevel},
+    {&G::RoadLevels, "RoadLevels", &G::selectedLevelRoad, &G::unlockedLevelRoad},
+    {&G::HouseLevels, "HouseLevels", &G::selectedLevelHouse, &G::unlockedLevelHouse},
+    {&G::Destructable, "Destructable", &G::selectedLevelDestructable,
+     &G::unlockedLevelDestructable},
+};
+
+const ModeFields& fields_of(LevelMode mode) {
+    return kModeFields[static_cast<std::size_t>(mode)];
+}
+
 const char* list_name(LevelMode mode) {
-    switch (mode) {
-        case LevelMode::parking:
-            return "Levels";
-        case LevelMode::road:
-            return "RoadLevels";
-        case LevelMode::house:
-            return "HouseLevels";
-        case LevelMode::destructable:
-            return "Destructable";
-    }
-    return "?";
+    return fields_of(mode).levels_name;
 }
 
 constexpr float kGameplayMusicVolume = 0.65f;
@@ -87,45 +98,15 @@ void GameplayScript_Handler::choose_sky() {
 // ---- Spawning ------------------------------------------------------------------
 
 std::vector<sw::Ref<sw::SceneObject>>& GameplayScript_Handler::level_list(LevelMode mode) {
-    switch (mode) {
-        case LevelMode::parking:
-            return Levels;
-        case LevelMode::road:
-            return RoadLevels;
-        case LevelMode::house:
-            return HouseLevels;
-        case LevelMode::destructable:
-            break;
-    }
-    return Destructable;
+    return this->*fields_of(mode).levels;
 }
 
 int& GameplayScript_Handler::selected_field(LevelMode mode) {
-    switch (mode) {
-        case LevelMode::parking:
-            return selectedLevel;
-        case LevelMode::road:
-            return selectedLevelRoad;
-        case LevelMode::house:
-            return selectedLevelHouse;
-        case LevelMode::destructable:
-            break;
-    }
-    return selectedLevelDestructable;
+    return this->*fields_of(mode).selected;
 }
 
 int& GameplayScript_Handler::unlocked_field(LevelMode mode) {
-    switch (mode) {
-        case LevelMode::parking:
-            return unlockedLevel;
-        case LevelMode::road:
-            return unlockedLevelRoad;
-        case LevelMode::house:
-            return unlockedLevelHouse;
-        case LevelMode::destructable:
-            break;
-    }
-    return unlockedLevelDestructable;
+    return this->*fields_of(mode).unlocked;
 }
 
 LevelModelBase* GameplayScript_Handler::level_model(LevelMode mode) const {
