@@ -10,7 +10,7 @@ void SafeAreaFitter::on_enable() {
 }
 
 void SafeAreaFitter::update() {
-    if (sw::screen().safe_area_anchors() != applied_) fit();
+    if (sw::screen().content_area_anchors() != applied_) fit();
 }
 
 void SafeAreaFitter::fit() {
@@ -21,7 +21,7 @@ void SafeAreaFitter::fit() {
         warned_ = true;
         return;
     }
-    applied_ = sw::screen().safe_area_anchors();
+    applied_ = sw::screen().content_area_anchors();
     rect->anchor_min = applied_.first;
     rect->anchor_max = applied_.second;
     rect->anchored_position = glm::vec2(0.0f);

@@ -1,6 +1,7 @@
 #pragma once
-// Keeps its object's RectTransform on the screen's safe area (the part no
-// notch, rounded corner or system bar covers): screen content goes under it.
+// Keeps its object's RectTransform on the screen's content area (the safe
+// area, which no notch, rounded corner or system bar covers, less the banner
+// advert's strip): screen content goes under it.
 
 #include <utility>
 

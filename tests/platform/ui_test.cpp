@@ -204,6 +204,39 @@ TEST_F(UiTest, SafeAreaDefaultsToTheScreenAndStaysOnIt) {
     EXPECT_EQ(sw::screen().width(), 1000);
 }
 
+TEST_F(UiTest, BannerStripComesOffTheTopOfTheContentArea) {
+    struct Case {
+        int w, h;
+        PixelRect safe, content;
+    };
+    const Case cases[] = {
+        {1280, 720, {0, 0, 1280, 720}, {0, 64, 1280, 656}},
+        {800, 600, {0, 0, 800, 600}, {0, 40, 800, 560}},
+        {2400, 1080, {88, 0, 2224, 1080}, {88, 96, 2224, 984}},
+    };
+    for (const Case& c : cases) {
+        sw::screen().set_size(c.w, c.h);
+        sw::screen().set_safe_area(c.safe);
+        EXPECT_EQ(sw::screen().content_area(), c.safe) << c.w << "x" << c.h << " without a banner";
+        sw::screen().set_banner_shown(true);
+        expect_rect(sw::screen().content_area(), c.content,
+                    std::to_string(c.w) + "x" + std::to_string(c.h) + " with the banner");
+        sw::screen().set_banner_shown(false);
+    }
+
+    // A canvas that fits the content area moves its bottom-anchored controls
+    // in from the sides and its top-anchored ones below the banner.
+    sw::screen().reset();
+    sw::screen().set_safe_area({60, 0, 1160, 720});
+    sw::screen().set_banner_shown(true);
+    auto* c = canvas("Pedals");
+    c->fit_content_area = true;
+    auto& top_left = box(c->object(), "TopLeft", {10, 10, 100, 50});
+    expect_rect(*sw::pixel_rect(top_left), {70, 74, 100, 50}, "a control at the top left");
+    c->fit_content_area = false;
+    expect_rect(*sw::pixel_rect(top_left), {10, 10, 100, 50}, "the same on a full-screen canvas");
+}
+
 // ---- scene data -----------------------------------------------------------------
 
 TEST_F(UiTest, FillAmountIsClampedOnEveryWayIn) {

@@ -97,7 +97,7 @@ AdLayout ad_layout(const AdView& view, bool banner, float width, float height,
     const float s = std::max(0.1f, std::min(width / kDesignWidth, height / kDesignHeight));
     l.scale = s;
     PixelRect safe = safe_area.empty() ? PixelRect{0, 0, width, height} : safe_area;
-    if (banner) l.banner = {safe.x, safe.y, safe.w, 64 * s};
+    if (banner) l.banner = banner_strip(width, height, safe);
     if (view.kind == AdKind::none) return l;
     l.backdrop = {0, 0, width, height};
     const float cx = width * 0.5f, cy = height * 0.5f;

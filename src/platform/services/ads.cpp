@@ -7,6 +7,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/ui/screen.hpp"
 
 namespace sw {
 
@@ -52,11 +53,13 @@ void AdService::show_rewarded(std::function<void(bool)> on_closed) {
 
 void AdService::show_banner_top() {
     banner_ = true;
+    screen().set_banner_shown(true);
     log::info("ads: banner top");
 }
 
 void AdService::hide_banner() {
     banner_ = false;
+    screen().set_banner_shown(false);
     log::info("ads: banner hidden");
 }
 
@@ -137,6 +140,7 @@ void AdService::new_frame() {
 
 void AdService::reset() {
     *this = AdService();
+    screen().set_banner_shown(false);
 }
 
 AdService& ads() {

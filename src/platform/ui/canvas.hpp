@@ -28,6 +28,10 @@ class Canvas : public Behaviour {
     Ref<SceneObject> camera;
     // Higher draws later (on top) among canvases of the same mode.
     int sort_order = 0;
+    // Lay the whole canvas out in the screen's content area (the safe area
+    // less the banner strip) instead of the full screen: for canvases that
+    // hold only controls, no backdrops.
+    bool fit_content_area = false;
 
     glm::vec2 reference_resolution() const { return reference_resolution_; }
     // Both sides must be positive; anything else is logged and ignored.

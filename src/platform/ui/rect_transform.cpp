@@ -49,8 +49,9 @@ PixelRect LayoutNode::pixels() const {
 LayoutNode canvas_layout(const Canvas& canvas) {
     LayoutNode n;
     float f = canvas.scale_factor();
-    n.size =
-        glm::vec2(static_cast<float>(screen().width()), static_cast<float>(screen().height())) / f;
+    PixelRect area = canvas.fit_content_area ? screen().content_area() : screen().rect();
+    n.min = glm::vec2(area.x, area.y) / f;
+    n.size = glm::vec2(area.w, area.h) / f;
     n.k = glm::vec2(f);
     return n;
 }

@@ -47,10 +47,39 @@ void Screen::set_safe_area(PixelRect area) {
     safe_area_set_ = true;
 }
 
-std::pair<glm::vec2, glm::vec2> Screen::safe_area_anchors() const {
-    PixelRect a = safe_area();
-    glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
+namespace {
+
+std::pair<glm::vec2, glm::vec2> anchors_of(const PixelRect& a, int width, int height) {
+    glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
     return {glm::vec2(a.x, a.y) / size, glm::vec2(a.right(), a.bottom()) / size};
+}
+
+}  // namespace
+
+std::pair<glm::vec2, glm::vec2> Screen::safe_area_anchors() const {
+    return anchors_of(safe_area(), width_, height_);
+}
+
+PixelRect banner_strip(float width, float height, const PixelRect& safe_area) {
+    const float scale = std::max(0.1f, std::min(width / 1280.0f, height / 720.0f));
+    return {safe_area.x, safe_area.y, safe_area.w, std::min(64.0f * scale, safe_area.h * 0.5f)};
+}
+
+PixelRect Screen::banner_strip() const {
+    if (!banner_shown_) return {};
+    return sw::banner_strip(static_cast<float>(width_), static_cast<float>(height_), safe_area());
+}
+
+PixelRect Screen::content_area() const {
+    PixelRect area = safe_area();
+    const float strip = banner_strip().h;
+    area.y += strip;
+    area.h -= strip;
+    return area;
+}
+
+std::pair<glm::vec2, glm::vec2> Screen::content_area_anchors() const {
+    return anchors_of(content_area(), width_, height_);
 }
 
 void Screen::reset() {

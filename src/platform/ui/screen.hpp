@@ -44,6 +44,17 @@ class Screen {
     // covers exactly the safe area.
     std::pair<glm::vec2, glm::vec2> safe_area_anchors() const;
 
+    // While the banner advert shows it takes a strip at the top of the safe
+    // area; the ad service says when.
+    void set_banner_shown(bool shown) { banner_shown_ = shown; }
+    bool banner_shown() const { return banner_shown_; }
+    // The banner's strip (empty while none shows).
+    PixelRect banner_strip() const;
+    // The safe area less the banner strip: where screens lay out.
+    PixelRect content_area() const;
+    // The content area as anchors, like safe_area_anchors().
+    std::pair<glm::vec2, glm::vec2> content_area_anchors() const;
+
     // Defaults (1280x720, no safe area); tests start from here.
     void reset();
 
@@ -51,8 +62,13 @@ class Screen {
     int width_ = 1280;
     int height_ = 720;
     bool safe_area_set_ = false;
+    bool banner_shown_ = false;
     PixelRect safe_area_;
 };
+
+// The banner's strip on a screen of that size with that safe area: the top
+// of the safe area, 64 pixels high at 1280x720, scaled with the screen.
+PixelRect banner_strip(float width, float height, const PixelRect& safe_area);
 
 // The process-wide screen; the app sets it from --size and --safe-area, the
 // window backend on resize.
