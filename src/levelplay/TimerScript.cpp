@@ -51,6 +51,8 @@ void TimerScript::late_update() {
     sw::Image& spinner = *gameplay.spinnerImage;
     if (!stopSpinner) spinner.set_fill_amount(spinner.fill_amount() + kSpinnerStep);
     if (spinner.fill_amount() > kSpinnerFull) {
+        // The offer goes before the failed screen comes.
+        gameplay.rewardedAd->set_active(false);
         gameplay.levelFail_CompleteStatusEvent(false);
         object().set_active(false);
     }
