@@ -39,7 +39,7 @@ std::string usage() {
     return "usage: sitework [--headless] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
            "                [--frames N] [--fixed-dt S] [--seed N] [--size WxH]\n"
            "                [--safe-area X,Y,W,H] [--platform desktop|android|iphone]\n"
-           "                [--log FILE] [--scene N] "
+           "                [--log FILE] [--verbose] [--scene N] "
            "[--mode parking|road|house|destructable|free]\n"
            "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n";
 }
@@ -95,6 +95,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--log") {
             if (!value(o.log_file)) return std::nullopt;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             if (!parse_number(v, o.frames) || o.frames < 0) {
@@ -262,6 +264,7 @@ class HeadlessStats {
 }  // namespace
 
 int run(const Options& o) {
+    log::set_verbose(o.verbose);
     if (!o.log_file.empty() && !log::set_file(o.log_file)) {
         std::fprintf(stderr, "cannot write the log file %s\n", o.log_file.c_str());
         return 2;

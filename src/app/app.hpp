@@ -15,7 +15,8 @@ struct Options {
     std::string assets;    // empty: the built-in assets folder
     std::string script;
     std::string log_file;
-    long frames = -1;  // headless: frames to run without a script
+    bool verbose = false;  // every log line on stderr, not only warnings and errors
+    long frames = -1;      // headless: frames to run without a script
     double fixed_dt = 1.0 / 60.0;
     std::optional<std::uint32_t> seed;
     int width = 1280, height = 720;

@@ -74,7 +74,14 @@ sw::Routine LevelSelection::LoadScene() {
 
 void LevelSelection::selectLevel(int temp) {
     for (LevelMode mode : kLevelModes) {
-        if (!ModeSelection::is_set(mode) || lock_overlay(temp).active_self()) continue;
+        if (!ModeSelection::is_set(mode)) continue;
+        if (lock_overlay(temp).active_self()) {
+            // Buttons count from 1: button `temp` is level temp + 1, opened by level temp.
+            show_notice(notice, temp == 0 ? "Level 1 is locked"
+                                          : "Complete level " + std::to_string(temp) +
+                                                " to unlock level " + std::to_string(temp + 1));
+            continue;
+        }
         sw::settings().set_int(level_mode_keys(mode).selected, temp);
         start_routine(LoadScene(), "LoadScene");
     }
@@ -107,6 +114,9 @@ void LevelSelection::RewardTwoX() {
 
 void LevelSelection::reward(bool val) {
     pay_video_reward(val);
+    if (!val) return;
+    updateCoins();
+    show_notice(notice, "+" + std::to_string(kVideoReward) + " coins");
 }
 
 void LevelSelection::describe(sw::TypeBuilder<LevelSelection>& t) {
@@ -116,6 +126,7 @@ void LevelSelection::describe(sw::TypeBuilder<LevelSelection>& t) {
         .field("loadingPanel", &L::loadingPanel)
         .field("LoadingBar", &L::LoadingBar)
         .field("loading_Text", &L::loading_Text)
+        .field("notice", &L::notice)
         .op("selectLevel", &L::selectLevel)
         .op("PlayButtonClickSound", &L::PlayButtonClickSound)
         .op("updateCoins", &L::updateCoins)

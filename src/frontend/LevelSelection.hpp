@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "frontend/Notice.hpp"
 #include "platform/core/behaviour.hpp"
 #include "platform/core/routine.hpp"
 #include "platform/data/registry.hpp"
@@ -27,11 +28,14 @@ class LevelSelection : public sw::Behaviour {
     sw::Ref<sw::SceneObject> loadingPanel;
     sw::Ref<sw::Image> LoadingBar;  // may be absent
     sw::Ref<sw::Text> loading_Text;
+    // Says which level opens a locked one, and what a video paid; may be absent.
+    sw::Ref<Notice> notice;
 
     void start() override;
 
-    // A press on level button `temp`: an open level is stored and played;
-    // every press asks for an interstitial.
+    // A press on level button `temp`: an open level is stored and played, a
+    // locked one says which level opens it; every press asks for an
+    // interstitial.
     void selectLevel(int temp);
     void PlayButtonClickSound();
     // The wallet's balance into UserCoinsText.
@@ -39,8 +43,8 @@ class LevelSelection : public sw::Behaviour {
     // Back to mode selection in the background; no panel.
     void BackBtn();
     void RewardTwoX();
-    // The video's outcome: pays on a complete watch; the coin display is left
-    // as it is.
+    // The video's outcome: a complete watch pays, shows the payment and
+    // refreshes the coin display.
     void reward(bool val);
 
     // The unlocked-level count last read (for tests and tools).

@@ -4,6 +4,7 @@
 #include "frontend/SoundManager.hpp"
 #include "frontend/game_settings.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/app_services.hpp"
@@ -15,6 +16,8 @@ namespace sw::game {
 
 void MainMenu_Manager::start() {
     sw::claim_register(mmsh, this);
+    soundState = sw::settings().get_float(kVol, kVolumeDefault) > 0.0f;
+    show_sound_state();
     OnStart();
     AdsPopup->set_active(true);
 }
@@ -45,21 +48,22 @@ void MainMenu_Manager::Play() {
 }
 
 void MainMenu_Manager::SoundToggle() {
-    bool was_on = soundState;
-    soundState = !was_on;
-    // The listener volume is process-wide and outlives this menu; the
-    // toggle's own state does not, so after a visit to gameplay the first
-    // press only brings the picture in line with a game that is still muted.
-    if (was_on) {
-        soundButton->set_sprite(SoundOff);
-        sw::set_listener_volume(0.0f);
-    } else {
-        soundButton->set_sprite(soundOn);
-        sw::set_listener_volume(1.0f);
-    }
+    soundState = !soundState;
+    // Stored, so the next menu (and the next launch) starts as the player left it.
+    const float volume = soundState ? 1.0f : 0.0f;
+    sw::settings().set_float(kVol, volume);
+    sw::set_listener_volume(volume);
+    show_sound_state();
+}
+
+void MainMenu_Manager::show_sound_state() {
+    soundButton->set_sprite(soundState ? soundOn : SoundOff);
+    if (sw::Text* label = soundLabel.get())
+        label->set_text(soundState ? "SOUND: ON" : "SOUND: OFF");
 }
 
 void MainMenu_Manager::Exitbtn() {
+    sw::log::info("main menu: quit");
     sw::request_quit();
 }
 
@@ -101,6 +105,7 @@ void MainMenu_Manager::describe(sw::TypeBuilder<MainMenu_Manager>& t) {
         .field("soundButton", &M::soundButton)
         .field("soundOn", &M::soundOn)
         .field("SoundOff", &M::SoundOff)
+        .field("soundLabel", &M::soundLabel)
         .field("AdsPopup", &M::AdsPopup)
         .field("UserCoinsText", &M::UserCoinsText)
         .op("OnStart", &M::OnStart)

@@ -28,6 +28,7 @@ class MainMenu_Manager : public sw::Behaviour {
     sw::Ref<sw::Image> soundButton;
     std::string soundOn;  // sprite names
     std::string SoundOff;
+    sw::Ref<sw::Text> soundLabel;  // says "SOUND: ON" or "SOUND: OFF"; may be absent
     sw::Ref<sw::SceneObject> AdsPopup;
     sw::Ref<sw::Text> UserCoinsText;
 
@@ -49,8 +50,7 @@ class MainMenu_Manager : public sw::Behaviour {
     // no main menu lives (MainMenu_Manager::LevelReward()).
     static void LevelReward();
 
-    // What this menu believes: a new menu always starts with sound on, even
-    // when the listener is still muted from an earlier one.
+    // Sound on or off, as stored under "Vol" (on when nothing is stored).
     bool sound_state() const { return soundState; }
 
     static constexpr float kBarStepPerFrame = 0.006f;
@@ -60,6 +60,7 @@ class MainMenu_Manager : public sw::Behaviour {
 
   private:
     void level_reward_op() { LevelReward(); }
+    void show_sound_state();
 
     bool soundState = true;
 };

@@ -80,6 +80,13 @@ void SelectionStoreHandler::buyProduct() {
     show_owned(true);
     sw::settings().set_int(unlocked_player_key(currentSelected), 1);
     updateCoins();
+    show_notice(notice, "Bought: " + machine_name(currentSelected));
+}
+
+std::string SelectionStoreHandler::machine_name(int machine) const {
+    const auto i = static_cast<std::size_t>(machine);
+    if (i < machineNames.size() && machineNames[i]) return machineNames[i]->text();
+    return "machine " + std::to_string(machine + 1);
 }
 
 void SelectionStoreHandler::UnlockAllGuns() {
@@ -122,6 +129,8 @@ void SelectionStoreHandler::describe(sw::TypeBuilder<SelectionStoreHandler>& t) 
         .field("costOfPlayerText", &S::costOfPlayerText)
         .field("notEnoughCoins", &S::notEnoughCoins)
         .field("UserCoinsText", &S::UserCoinsText)
+        .field("machineNames", &S::machineNames)
+        .field("notice", &S::notice)
         .field("loadingPanel", &S::loadingPanel)
         .field("LoadingBar", &S::LoadingBar)
         .field("loading_Text", &S::loading_Text)

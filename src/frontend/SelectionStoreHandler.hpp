@@ -3,8 +3,10 @@
 // locked one with coins, pick an owned one to play with. Ownership is one
 // stored key per machine; prices come from the coin wallet.
 
+#include <string>
 #include <vector>
 
+#include "frontend/Notice.hpp"
 #include "platform/core/behaviour.hpp"
 #include "platform/core/routine.hpp"
 #include "platform/data/registry.hpp"
@@ -28,6 +30,10 @@ class SelectionStoreHandler : public sw::Behaviour {
     // Shown when the player cannot pay; only its own Close hides it again.
     sw::Ref<sw::SceneObject> notEnoughCoins;
     sw::Ref<sw::Text> UserCoinsText;
+    // Each machine's name label, in machine order, and the notice that says
+    // what was bought (may be absent).
+    std::vector<sw::Ref<sw::Text>> machineNames;
+    sw::Ref<Notice> notice;
     sw::Ref<sw::SceneObject> loadingPanel;
     sw::Ref<sw::Image> LoadingBar;  // may be absent
     sw::Ref<sw::Text> loading_Text;
@@ -52,6 +58,7 @@ class SelectionStoreHandler : public sw::Behaviour {
     void delayedLeftRightState();
     void checkUnlockedState();
     void show_owned(bool owned);
+    std::string machine_name(int machine) const;
 };
 
 }  // namespace sw::game

@@ -24,6 +24,8 @@ void SoundManager::awake() {
     levelFail_CompleteSource = sw::add_registered<sw::AudioSource>(object());
     levelFail_CompleteSource.set_field_name("levelFail_CompleteSource");
     verifyAudioSources();
+    // A game muted with the menu's toggle starts muted.
+    changeVolume();
 }
 
 void SoundManager::verifyAudioSources() {

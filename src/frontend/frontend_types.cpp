@@ -1,6 +1,8 @@
+#include "frontend/BackKey.hpp"
 #include "frontend/LevelSelection.hpp"
 #include "frontend/MainMenu_Manager.hpp"
 #include "frontend/ModeSelection.hpp"
+#include "frontend/Notice.hpp"
 #include "frontend/OnEnableDisable.hpp"
 #include "frontend/PolicyManager.hpp"
 #include "frontend/SafeAreaFitter.hpp"
@@ -22,6 +24,8 @@ void register_frontend_types(TypeRegistry& registry) {
     registry.add<PolicyManager>();
     registry.add<MainMenu_Manager>();
     registry.add<SafeAreaFitter>();
+    registry.add<BackKey>();
+    registry.add<Notice>();
 }
 
 }  // namespace sw::game

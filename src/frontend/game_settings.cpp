@@ -1,6 +1,8 @@
 #include "frontend/game_settings.hpp"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -8,12 +10,19 @@
 #include <system_error>
 
 #include "platform/core/log.hpp"
+#include "platform/services/ads.hpp"
 
 namespace sw::game {
 
 namespace {
 
 constexpr const char* kSettingsFile = "settings/urls.json";
+constexpr const char* kAdsFile = "settings/ads.json";
+
+struct Entry {
+    bool is_text = false;
+    std::string value;  // the text, or the value's JSON
+};
 
 // A reader for the one shape the settings file has: an object whose values
 // are texts. Other values are read past so an unknown entry is no error.
@@ -21,9 +30,9 @@ class FlatJson {
   public:
     explicit FlatJson(std::string_view text) : s_(text) {}
 
-    // Entry name to text value (nullopt: present but not a text).
-    std::optional<std::map<std::string, std::optional<std::string>>> read(std::string& error) {
-        std::map<std::string, std::optional<std::string>> out;
+    // Entry name to value: a text, or the JSON of any other value as written.
+    std::optional<std::map<std::string, Entry>> read(std::string& error) {
+        std::map<std::string, Entry> out;
         ws();
         if (!eat('{')) return fail(error, "expected an object");
         ws();
@@ -38,10 +47,11 @@ class FlatJson {
             if (peek() == '"') {
                 std::string value;
                 if (!string(value)) return fail(error, "bad text for \"" + key + "\"");
-                out[key] = value;
+                out[key] = {true, value};
             } else {
+                const std::size_t start = i_;
                 if (!skip_value(0)) return fail(error, "bad value for \"" + key + "\"");
-                out[key] = std::nullopt;
+                out[key] = {false, std::string(s_.substr(start, i_ - start))};
             }
             ws();
             if (eat(',')) continue;
@@ -190,16 +200,16 @@ std::optional<GameUrls>& current() {
     return urls;
 }
 
-void take(const std::map<std::string, std::optional<std::string>>& entries, const char* name,
-          std::string& value, std::string_view label) {
+void take(const std::map<std::string, Entry>& entries, const char* name, std::string& value,
+          std::string_view label) {
     auto it = entries.find(name);
     if (it == entries.end()) {
         log::warning(std::string(label) + ": no \"" + name + "\"; using the built-in link");
-    } else if (!it->second) {
+    } else if (!it->second.is_text) {
         log::warning(std::string(label) + ": \"" + name +
                      "\" is not a text; using the built-in link");
     } else {
-        value = *it->second;
+        value = it->second.value;
     }
 }
 
@@ -211,13 +221,19 @@ std::optional<std::string> read_file(const std::filesystem::path& file) {
     return ss.str();
 }
 
-// The label of the settings file in log lines: as the assets folder holds it.
-std::string label_of(const std::filesystem::path& assets_folder) {
-    return (assets_folder.filename() / kSettingsFile).generic_string();
+// The label of a settings file in log lines: as the assets folder holds it.
+std::string label_of(const std::filesystem::path& assets_folder, const char* file) {
+    return (assets_folder.filename() / file).generic_string();
+}
+
+std::string seconds_text(double seconds) {
+    std::ostringstream out;
+    out << seconds << " s";
+    return out.str();
 }
 
 GameUrls read_settings(const std::filesystem::path& assets_folder) {
-    std::string label = label_of(assets_folder);
+    std::string label = label_of(assets_folder, kSettingsFile);
     auto text = read_file(assets_folder / kSettingsFile);
     if (!text) {
         log::warning(label + ": cannot be read; using the built-in links");
@@ -262,8 +278,45 @@ GameUrls parse_game_urls(std::string_view text, std::string_view label) {
     return urls;
 }
 
+double parse_interstitial_min_seconds(std::string_view text, std::string_view label) {
+    const double fallback = sw::AdService::kDefaultInterstitialMinSeconds;
+    const std::string use = "; using " + seconds_text(fallback);
+    std::string error;
+    auto entries = FlatJson(text).read(error);
+    if (!entries) {
+        log::warning(std::string(label) + ": " + error + use + " for \"" + kInterstitialMinSeconds +
+                     "\"");
+        return fallback;
+    }
+    auto it = entries->find(kInterstitialMinSeconds);
+    if (it == entries->end()) {
+        log::warning(std::string(label) + ": no \"" + kInterstitialMinSeconds + "\"" + use);
+        return fallback;
+    }
+    const std::string& v = it->second.value;
+    double seconds = -1;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+    if (it->second.is_text || ec != std::errc() || end != v.data() + v.size() ||
+        !std::isfinite(seconds) || seconds < 0) {
+        log::warning(std::string(label) + ": \"" + kInterstitialMinSeconds +
+                     "\" is not a number of seconds, 0 or more" + use);
+        return fallback;
+    }
+    return seconds;
+}
+
 void load_game_settings(const std::filesystem::path& assets_folder) {
     current() = read_settings(assets_folder);
+    const std::string label = label_of(assets_folder, kAdsFile);
+    auto text = read_file(assets_folder / kAdsFile);
+    double seconds = sw::AdService::kDefaultInterstitialMinSeconds;
+    if (text)
+        seconds = parse_interstitial_min_seconds(*text, label);
+    else
+        log::warning(label + ": cannot be read; using " + seconds_text(seconds) + " for \"" +
+                     kInterstitialMinSeconds + "\"");
+    sw::ads().set_interstitial_min_seconds(seconds);
+    log::info("settings: interstitials at most every " + seconds_text(seconds));
 }
 
 const GameUrls& game_urls() {

@@ -1,9 +1,12 @@
 #pragma once
-// The game's three web links (privacy-policy page, store page, more-apps
-// page), kept in one settings file, assets/settings/urls.json:
-//   {"privacyPolicy": "https://...", "storePage": "https://...", "moreApps": ""}
-// A missing or bad file, or a missing or non-text entry, is logged once and
-// the built-in value is used instead; nothing here stops the game.
+// The game's settings files in assets/settings/:
+//  - urls.json, the three web links (privacy-policy page, store page,
+//    more-apps page):
+//    {"privacyPolicy": "https://...", "storePage": "https://...", "moreApps": ""}
+//  - ads.json, the least time between two interstitials:
+//    {"interstitialMinSeconds": 60}
+// A missing or bad file, or a missing or bad entry, is logged once and the
+// built-in value is used instead; nothing here stops the game.
 
 #include <filesystem>
 #include <string>
@@ -24,8 +27,15 @@ GameUrls default_game_urls();
 // logged and falls back to the built-in value of that entry.
 GameUrls parse_game_urls(std::string_view text, std::string_view label);
 
-// Reads `file` (assets/settings/urls.json of the assets folder) and makes it
-// the game's links. Start-up calls this with the real assets folder.
+inline constexpr const char* kInterstitialMinSeconds = "interstitialMinSeconds";
+
+// The seconds ads.json gives; a bad value is logged (`label` names the file)
+// and the ad service's default is used.
+double parse_interstitial_min_seconds(std::string_view text, std::string_view label);
+
+// Reads the settings files of the assets folder: urls.json becomes the
+// game's links, ads.json the ad service's interstitial cap. Start-up calls
+// this with the real assets folder.
 void load_game_settings(const std::filesystem::path& assets_folder);
 
 // The game's links. On the first call without load_game_settings, the

@@ -42,7 +42,8 @@ inline constexpr std::string_view kUnlockedPlayerPrefix = "UnlockedPlayer";
 inline constexpr std::string_view kCurrentSelectedPlayer = "currentSelectedPlayer";
 inline constexpr std::string_view kComingFromGP = "ComingFromGP";
 inline constexpr std::string_view kPrivacyPolicy = "PrivacyPolicy";
-// Floats, read with kVolumeDefault; nothing in the game writes them.
+// Floats, read with kVolumeDefault. The main menu's sound toggle writes
+// "Vol" (0 or 1); nothing writes "SFXVol".
 inline constexpr std::string_view kSFXVol = "SFXVol";
 inline constexpr std::string_view kVol = "Vol";
 inline constexpr float kVolumeDefault = 1.0f;

@@ -14,6 +14,7 @@
 #include "platform/data/registry.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
+#include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 #include "register_types_once.hpp"
 
@@ -45,6 +46,10 @@ class LevelSelectionTest : public ::testing::Test {
             button.create_child("Lock");
             s->Levels.emplace_back(&button);
         }
+        auto& notice = w.create_object("Notice");
+        s->notice = sw::add_registered<sw::game::Notice>(notice);
+        s->notice->text = sw::add_registered<sw::Text>(notice);
+        notice.set_active(false);
         auto& panel = w.create_object("LoadingPanel");
         panel.set_active(false);
         s->loadingPanel = &panel;
@@ -139,19 +144,46 @@ TEST_F(LevelSelectionTest, OpenLevelIsStoredAndLoadedLockedOneIsNot) {
     LevelSelection& s = screen();
     frames(1);
 
-    const int ads_before = sw::ads().interstitials_shown();
+    const int ads_before = sw::ads().interstitials_requested();
     s.selectLevel(4);
     EXPECT_FALSE(sw::settings().has(sw::game::kSelectedLevelRoad));
     EXPECT_FALSE(s.loadingPanel->active_self());
-    EXPECT_EQ(sw::ads().interstitials_shown(), ads_before + 1);
+    EXPECT_EQ(sw::ads().interstitials_requested(), ads_before + 1);
+    EXPECT_TRUE(s.notice->object().active_self());
 
     s.selectLevel(3);
     EXPECT_EQ(sw::settings().get_int(sw::game::kSelectedLevelRoad, -1), 3);
     EXPECT_TRUE(s.loadingPanel->active_self());
-    EXPECT_EQ(sw::ads().interstitials_shown(), ads_before + 2);
+    EXPECT_EQ(sw::ads().interstitials_requested(), ads_before + 2);
     for (auto key : {sw::game::kSelectedLevel, sw::game::kSelectedLevelHouse,
                      sw::game::kSelectedLevelDestuctable})
         EXPECT_FALSE(sw::settings().has(key)) << key;
+}
+
+TEST_F(LevelSelectionTest, LockedLevelSaysWhichLevelOpensIt) {
+    struct Case {
+        int stored;
+        int button;  // 0-based; the screen numbers buttons from 1
+        const char* notice;
+    } cases[] = {
+        {0, 1, "Complete level 1 to unlock level 2"},
+        {2, 9, "Complete level 9 to unlock level 10"},
+        {-1, 0, "Level 1 is locked"},
+        {3, 3, nullptr},  // open: no notice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::settings().set_int(sw::game::kTotalLevelsUnlockedRoad, c.stored);
+        sw::World world;
+        LevelSelection& s = screen_in(world);
+        world.run_frame(1.0 / 60);
+        s.selectLevel(c.button);
+        EXPECT_EQ(s.notice->object().active_self(), c.notice != nullptr);
+        if (c.notice) {
+            EXPECT_EQ(s.notice->text->text(), c.notice);
+        }
+    }
 }
 
 TEST_F(LevelSelectionTest, ButtonOutsideTheGridStopsTheStepOnly) {
@@ -161,23 +193,29 @@ TEST_F(LevelSelectionTest, ButtonOutsideTheGridStopsTheStepOnly) {
     EXPECT_FALSE(sw::settings().has(sw::game::kSelectedLevelRoad));
 }
 
-TEST_F(LevelSelectionTest, VideoPaysOnlyWhenWatched) {
+TEST_F(LevelSelectionTest, WatchedVideoPaysAndShowsItSkippedOneChangesNothing) {
     sw::settings().set_int(sw::game::kTotalCoinsEarned, 50);
+    sw::add_registered<sw::game::StoreScriptHandler>(w.create_object("Wallet"));
     LevelSelection& s = screen();
     s.UserCoinsText = sw::add_registered<sw::Text>(w.create_object("Coins"));
     s.UserCoinsText->set_text("50");
     frames(1);
-    s.reward(true);
-    s.reward(true);
-    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 50 + 2 * 700);
     const std::size_t from = sw::log::line_count();
     s.reward(false);
-    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 1450);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 50);
     auto lines = sw::log::lines_since(from);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
         return l.find("Video Unavailable") != std::string::npos;
     }));
-    EXPECT_EQ(s.UserCoinsText->text(), "50");  // not refreshed by a payment
+    EXPECT_EQ(s.UserCoinsText->text(), "50");
+    EXPECT_FALSE(s.notice->object().active_self());
+
+    s.reward(true);
+    s.reward(true);
+    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 50 + 2 * 700);
+    EXPECT_EQ(s.UserCoinsText->text(), "1450");
+    EXPECT_TRUE(s.notice->object().active_self());
+    EXPECT_EQ(s.notice->text->text(), "+700 coins");
 }
 
 }  // namespace

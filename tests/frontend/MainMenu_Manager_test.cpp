@@ -14,6 +14,7 @@
 #include "platform/core/world.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/data/scene_loader.hpp"
+#include "platform/services/ads.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
@@ -81,28 +82,39 @@ TEST_F(MainMenuTest, FirstFrameRegistersGrantsAndShowsTheCoins) {
     EXPECT_EQ(menu().UserCoinsText->text(), "1250");
 }
 
-TEST_F(MainMenuTest, MuteSurvivesAVisitToGameplay) {
+TEST_F(MainMenuTest, SoundToggleShowsItsStateAndTheNextMenuStartsAsItWasLeft) {
     open_menu();
+    const sw::Text& label = *menu().soundLabel;
     EXPECT_EQ(sw::listener_volume(), 1.0f);
+    EXPECT_EQ(menu().soundButton->sprite, "sound_on");
+    EXPECT_EQ(label.text(), "SOUND: ON");
     menu().SoundToggle();
     EXPECT_EQ(sw::listener_volume(), 0.0f);
     EXPECT_EQ(menu().soundButton->sprite, "sound_off");
+    EXPECT_EQ(label.text(), "SOUND: OFF");
+    EXPECT_EQ(sw::settings().get_float(sw::game::kVol, -1), 0.0f);
     sw::Ref<MainMenu_Manager> first = &menu();
 
     come_back();
     EXPECT_FALSE(first) << "the old menu ended with its scene";
     ASSERT_NE(MainMenu_Manager::mmsh.get(), nullptr) << "a new main menu registered";
-    EXPECT_TRUE(menu().sound_state()) << "a new menu believes sound is on";
+    EXPECT_FALSE(menu().sound_state());
     EXPECT_EQ(sw::listener_volume(), 0.0f) << "still muted";
-    EXPECT_EQ(menu().soundButton->sprite, "sound_on") << "scene data's picture";
+    EXPECT_EQ(menu().soundButton->sprite, "sound_off") << "the picture says so on entry";
+    EXPECT_EQ(menu().soundLabel->text(), "SOUND: OFF");
 
-    menu().SoundToggle();  // no audible change: only the picture follows
-    EXPECT_EQ(sw::listener_volume(), 0.0f);
-    EXPECT_EQ(menu().soundButton->sprite, "sound_off");
-    menu().SoundToggle();
+    menu().SoundToggle();  // one press brings the sound back
     EXPECT_EQ(sw::listener_volume(), 1.0f);
     EXPECT_EQ(menu().soundButton->sprite, "sound_on");
-    EXPECT_FALSE(sw::settings().has(sw::game::kVol)) << "the toggle stores nothing";
+    EXPECT_EQ(sw::settings().get_float(sw::game::kVol, -1), 1.0f);
+}
+
+TEST_F(MainMenuTest, AGameMutedLastTimeStartsMuted) {
+    sw::settings().set_float(sw::game::kVol, 0.0f);
+    open_menu();
+    EXPECT_EQ(sw::listener_volume(), 0.0f) << "the audio manager applies the stored volume";
+    EXPECT_FALSE(menu().sound_state());
+    EXPECT_EQ(menu().soundButton->sprite, "sound_off");
 }
 
 TEST_F(MainMenuTest, ComingFromGameplayIsResetOnlyFromOne) {
@@ -249,6 +261,59 @@ TEST(GameSettings, TheShippedFileIsReadAndAMissingOneFallsBack) {
     EXPECT_EQ(sw::game::game_urls().storePage, sw::game::default_game_urls().storePage);
     EXPECT_EQ(sw::game::game_urls().moreApps, "");
     sw::game::reset_game_urls();
+}
+
+TEST(GameSettings, TheInterstitialCapComesFromItsFileAndABadValueFallsBackToAMinute) {
+    sw::log::set_quiet(true);
+    struct Case {
+        const char* text;
+        double seconds;
+        const char* warning;  // part of the logged line, or empty
+    } cases[] = {
+        {R"({"interstitialMinSeconds": 90})", 90, ""},
+        {R"({"interstitialMinSeconds": 0, "other": "x"})", 0, ""},
+        {R"({"interstitialMinSeconds": 12.5})", 12.5, ""},
+        {R"({"interstitialMinSeconds": -5})", 60, "\"interstitialMinSeconds\" is not a number"},
+        {R"({"interstitialMinSeconds": "90"})", 60, "\"interstitialMinSeconds\" is not a number"},
+        {R"({"interstitialMinSeconds": 1e999})", 60, "\"interstitialMinSeconds\" is not a number"},
+        {R"({"interstitialMinSeconds": [1]})", 60, "\"interstitialMinSeconds\" is not a number"},
+        {R"({"interstitialMin": 30})", 60, "no \"interstitialMinSeconds\""},
+        {R"({"interstitialMinSeconds": })", 60, "bad value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t mark = sw::log::line_count();
+        EXPECT_EQ(sw::game::parse_interstitial_min_seconds(c.text, "settings/ads.json"), c.seconds);
+        bool warned = false;
+        for (auto& l : sw::log::lines_since(mark))
+            warned |= l.rfind("WARNING settings/ads.json: ", 0) == 0 &&
+                      l.find(c.warning) != std::string::npos &&
+                      l.find("interstitialMinSeconds") != std::string::npos;
+        EXPECT_EQ(warned, *c.warning != '\0');
+    }
+}
+
+TEST(GameSettings, StartUpSetsTheAdServicesCapFromTheShippedFile) {
+    sw::log::set_quiet(true);
+    sw::ads().reset();
+    sw::ads().set_interstitial_min_seconds(5);
+    std::size_t mark = sw::log::line_count();
+    sw::game::load_game_settings(SW_TEST_ASSETS);
+    EXPECT_EQ(sw::ads().interstitial_min_seconds(), 60);
+    for (auto& l : sw::log::lines_since(mark))
+        EXPECT_EQ(l.find("ads.json"), std::string::npos) << "the shipped file reads cleanly: " << l;
+    sw::ads().set_interstitial_min_seconds(5);
+    mark = sw::log::line_count();
+    sw::game::load_game_settings("no-such-assets-folder");
+    EXPECT_EQ(sw::ads().interstitial_min_seconds(), 60);
+    bool warned = false;
+    for (auto& l : sw::log::lines_since(mark))
+        warned |= l.find("no-such-assets-folder/settings/ads.json: cannot be read") !=
+                      std::string::npos &&
+                  l.find("interstitialMinSeconds") != std::string::npos;
+    EXPECT_TRUE(warned);
+    sw::game::reset_game_urls();
+    sw::ads().reset();
 }
 
 }  // namespace

@@ -64,21 +64,21 @@ TEST_F(ModeSelectionTest, EachModeButtonSetsOnlyItsFlag) {
         // Start from a different choice, so every flag has to change.
         ModeSelection::select_mode(c.flags[4] ? GameMode::parking : GameMode::free);
         screen->loadingPanel->set_active(false);
-        const int ads_before = sw::ads().interstitials_shown();
+        const int ads_before = sw::ads().interstitials_requested();
         c.op(*screen);
         EXPECT_EQ(flags(), c.flags);
         EXPECT_EQ(screen->loadingPanel->active_self(), c.panel);
-        EXPECT_EQ(sw::ads().interstitials_shown(), ads_before + 1);
+        EXPECT_EQ(sw::ads().interstitials_requested(), ads_before + 1);
     }
 }
 
 TEST_F(ModeSelectionTest, BackKeepsTheLastChoiceAndShowsNoPanel) {
     screen->FREEMODE();
-    const int ads_before = sw::ads().interstitials_shown();
+    const int ads_before = sw::ads().interstitials_requested();
     screen->BackBtn();
     EXPECT_EQ(flags(), (std::array<bool, 5>{false, false, false, false, true}));
     EXPECT_FALSE(screen->loadingPanel->active_self());
-    EXPECT_EQ(sw::ads().interstitials_shown(), ads_before);
+    EXPECT_EQ(sw::ads().interstitials_requested(), ads_before);
     screen->Road_Construction_Mode();
     EXPECT_EQ(flags(), (std::array<bool, 5>{false, true, false, false, false}));
 }

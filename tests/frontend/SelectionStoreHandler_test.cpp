@@ -171,6 +171,10 @@ TEST_F(MachineStoreTest, BuyingWithExactlyThePriceLeavesNothing) {
     expect_owned(true);
     EXPECT_EQ(text("Header/Coins/Value"), "0");
     EXPECT_FALSE(shown("NotEnoughCoins"));
+    EXPECT_TRUE(shown("Notice"));
+    EXPECT_EQ(text("Notice/Label"), "Bought: STONE LIFTER");
+    for (int i = 0; i < 130; ++i) w.run_frame(1.0 / 60);
+    EXPECT_FALSE(shown("Notice")) << "gone after its two seconds";
     // Owned for good: browsing away and back still shows Select.
     store->leftRightState(true);
     store->leftRightState(false);
@@ -186,6 +190,7 @@ TEST_F(MachineStoreTest, OneCoinShortShowsTheNoticeAndChangesNothing) {
     EXPECT_FALSE(sw::settings().has(unlocked_player_key(1)));
     expect_owned(false);
     EXPECT_EQ(text("Header/Coins/Value"), "299");
+    EXPECT_FALSE(shown("Notice")) << "nothing was bought";
 
     // Its Close button is the only way out.
     w.find_path("/StorePanel/NotEnoughCoins/Card/CloseButton")

@@ -234,7 +234,7 @@ TEST_F(OutcomeTest, NextStoresTheNextLevelAndReloadsTheScene) {
     s.gs->next();
     EXPECT_EQ(sw::settings().get_int("SelectedLevelHouse", -1), 2);
     EXPECT_EQ(sw::time().time_scale, 1.0f);
-    EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    EXPECT_EQ(sw::ads().interstitials_requested(), 1);
     EXPECT_EQ(log_lines_with(log_from, "HouseNext"), 1);
 }
 
@@ -251,7 +251,7 @@ TEST_F(OutcomeTest, NextOnTheLastLevelGoesHomeWithTwoInterstitials) {
     EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 9);
     s.gs->next();
     EXPECT_EQ(sw::settings().get_int("SelectedLevel", -1), 9);
-    EXPECT_EQ(sw::ads().interstitials_shown(), 2);
+    EXPECT_EQ(sw::ads().interstitials_requested(), 2);
     EXPECT_TRUE(s.loading->active_self());
     s.frames(6);
     EXPECT_EQ(s.w.active_scene_index(), 1);
@@ -262,7 +262,7 @@ TEST_F(OutcomeTest, NextInFreeModeOnlyAsksForAnInterstitial) {
     Stage s;
     s.frames(1);
     s.gs->next();
-    EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    EXPECT_EQ(sw::ads().interstitials_requested(), 1);
     EXPECT_EQ(log_lines_with(log_from, "Next"), 0);
 }
 
@@ -278,7 +278,7 @@ TEST_F(OutcomeTest, RestartShowsWholePercentagesWhileTheSceneLoadsAgain) {
     s.gs->restartGame();
     EXPECT_TRUE(s.loading->active_self());
     EXPECT_EQ(sw::time().time_scale, 1.0f);
-    EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    EXPECT_EQ(sw::ads().interstitials_requested(), 1);
     // The old scene, its text with it, goes once the new one is built.
     sw::Ref<sw::Text> text(s.loading_text);
     std::vector<std::string> texts;
@@ -470,7 +470,7 @@ TEST_F(OutcomeTest, BackKeyPausesWithoutStoppingTimeAndResumeGoesOn) {
     s.gs->resumeGameplay();
     EXPECT_FALSE(s.pause_screen->active_self());
     EXPECT_EQ(sw::time().time_scale, 1.0f);
-    EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    EXPECT_EQ(sw::ads().interstitials_requested(), 1);
 }
 
 TEST_F(OutcomeTest, BackKeyOverTheCompleteScreenOpensThePauseScreen) {

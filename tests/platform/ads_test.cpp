@@ -58,8 +58,7 @@ TEST_F(AdsTest, ScriptedVideosTakeQueuedOutcomesInOrderThenDefaultToWatched) {
 TEST_F(AdsTest, ScriptedInterstitialClosesAtOnceAndBannerFollowsItsCalls) {
     ads.initialize();
     ads.show_interstitial();
-    ads.show_interstitial();
-    EXPECT_EQ(ads.interstitials_shown(), 2);
+    EXPECT_EQ(ads.interstitials_shown(), 1);
     EXPECT_FALSE(ads.advert_up());
     EXPECT_EQ(ads.view().kind, sw::AdKind::none);
     ads.show_banner_top();
@@ -68,6 +67,58 @@ TEST_F(AdsTest, ScriptedInterstitialClosesAtOnceAndBannerFollowsItsCalls) {
     EXPECT_FALSE(ads.banner_visible());
     for (const char* line : {"ads: initialize", "ads: interstitial", "ads: banner top"})
         EXPECT_GE(logged(line), 1) << line;
+}
+
+TEST_F(AdsTest, InterstitialsAreCappedFromTheLastOneShown) {
+    struct Case {
+        double min_seconds;
+        std::vector<double> asked_at;  // seconds of the service's clock
+        std::vector<bool> shown;
+    } cases[] = {
+        {60, {0, 30, 59.9, 60, 61, 125}, {true, false, false, true, false, true}},
+        {5, {0, 4.99, 5, 9}, {true, false, true, false}},
+        {0, {0, 0, 0}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.min_seconds);
+        ads.reset();
+        ads.set_clock([this] { return now; });
+        ads.set_interstitial_min_seconds(c.min_seconds);
+        std::vector<bool> shown;
+        for (double t : c.asked_at) {
+            now = 100 + t;
+            const int before = ads.interstitials_shown();
+            ads.show_interstitial();
+            shown.push_back(ads.interstitials_shown() > before);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(ads.interstitials_requested(), static_cast<int>(c.asked_at.size()));
+    }
+}
+
+TEST_F(AdsTest, ARefusedInterstitialIsLoggedAndShowsNothing) {
+    EXPECT_EQ(ads.interstitial_min_seconds(), 60) << "a minute unless the settings say otherwise";
+    ads.set_visible(true);
+    ads.show_interstitial();
+    EXPECT_EQ(logged("ads: interstitial shown"), 1);
+    run(4);
+    ASSERT_TRUE(ads.close_advert());
+    run(26.05);
+    ads.show_interstitial();
+    EXPECT_EQ(logged("ads: interstitial refused: shown 30 s ago"), 1);
+    EXPECT_FALSE(ads.advert_up());
+    EXPECT_EQ(ads.interstitials_requested(), 2);
+    EXPECT_EQ(ads.interstitials_shown(), 1);
+}
+
+TEST_F(AdsTest, RewardedVideosAreNeverCapped) {
+    ads.show_interstitial();
+    int paid = 0;
+    for (int i = 0; i < 3; ++i) ads.show_rewarded([&](bool watched) { paid += watched; });
+    ads.new_frame();
+    EXPECT_EQ(paid, 3);
+    EXPECT_EQ(ads.rewarded_shown(), 3);
+    EXPECT_EQ(logged("refused"), 0);
 }
 
 TEST_F(AdsTest, CallbacksThatThrowAreLoggedAndTheRestStillRun) {
@@ -99,7 +150,9 @@ TEST_F(AdsTest, InterstitialClosesOnlyAfterItsCountdown) {
     run(2.5);
     EXPECT_EQ(ads.view().seconds_left(), 1);
     EXPECT_FALSE(ads.close_advert());
-    ads.show_interstitial();  // not stacked on the one up
+    ads.set_interstitial_min_seconds(0);
+    ads.show_interstitial();  // not stacked on the one up, even without a cap
+    EXPECT_EQ(logged("ads: interstitial refused: one is up"), 1);
     run(0.6);
     EXPECT_TRUE(ads.view().can_close);
     run(30);
@@ -107,7 +160,8 @@ TEST_F(AdsTest, InterstitialClosesOnlyAfterItsCountdown) {
     EXPECT_TRUE(ads.close_advert());
     EXPECT_FALSE(ads.advert_up());
     EXPECT_FALSE(ads.close_advert());
-    EXPECT_EQ(ads.interstitials_shown(), 2);
+    EXPECT_EQ(ads.interstitials_requested(), 2);
+    EXPECT_EQ(ads.interstitials_shown(), 1);
     EXPECT_EQ(logged("ads: interstitial closed"), 1);
 }
 

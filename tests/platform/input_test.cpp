@@ -33,6 +33,33 @@ TEST(Input, TapBetweenTwoFramesIsNotLost) {
     EXPECT_FALSE(in.key_held("Escape"));
 }
 
+TEST(Input, ReleaseAndPressBetweenTwoFramesIsASecondPress) {
+    sw::Input in;
+    in.set_key("Escape", true);
+    in.new_frame();
+    in.set_key("Escape", false);
+    in.set_key("Escape", true);
+    in.new_frame();
+    EXPECT_TRUE(in.key_pressed("Escape"));
+    EXPECT_TRUE(in.key_held("Escape"));
+}
+
+TEST(Input, TakenPressIsGoneForLaterReadersUntilTheNextPress) {
+    sw::Input in;
+    in.set_key("Escape", true);
+    in.new_frame();
+    EXPECT_TRUE(in.take_key_press("Escape"));
+    EXPECT_FALSE(in.take_key_press("Escape"));
+    EXPECT_FALSE(in.key_pressed("Escape"));
+    EXPECT_TRUE(in.key_held("Escape"));
+    EXPECT_FALSE(in.take_key_press("Home")) << "a key never seen";
+    in.set_key("Escape", false);
+    in.new_frame();
+    in.set_key("Escape", true);
+    in.new_frame();
+    EXPECT_TRUE(in.take_key_press("Escape"));
+}
+
 TEST(Input, TouchPhases) {
     sw::Input in;
     in.set_touch(1, 10, 20);

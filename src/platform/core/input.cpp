@@ -23,7 +23,8 @@ void Input::release_touch(int id) {
 void Input::new_frame() {
     for (auto& [name, k] : keys_) {
         bool now = k.raw || k.tapped;
-        k.pressed = now && !k.held;
+        // Let go and pressed again between two frames is a new press too.
+        k.pressed = now && (!k.held || k.tapped);
         k.released = !now && k.held;
         k.held = now;
         if (k.tapped && !k.raw) {
@@ -60,6 +61,13 @@ bool Input::key_held(std::string_view name) const {
 bool Input::key_pressed(std::string_view name) const {
     auto it = keys_.find(std::string(name));
     return it != keys_.end() && it->second.pressed;
+}
+
+bool Input::take_key_press(std::string_view name) {
+    auto it = keys_.find(std::string(name));
+    if (it == keys_.end() || !it->second.pressed) return false;
+    it->second.pressed = false;
+    return true;
 }
 
 bool Input::key_released(std::string_view name) const {

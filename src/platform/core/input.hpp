@@ -30,6 +30,9 @@ class Input {
     bool key_held(std::string_view name) const;
     bool key_pressed(std::string_view name) const;  // went down this frame
     bool key_released(std::string_view name) const;
+    // A press that one thing answers (back): true for the first caller in
+    // the frame the key went down; after that the press is used up.
+    bool take_key_press(std::string_view name);
 
     // Analogue controls as they are now, set by a backend: "LeftX", "LeftY",
     // "RightX", "RightY" (-1..1; right and down positive) and "LeftTrigger",

@@ -12,6 +12,7 @@ struct State {
     std::size_t first = 0;  // number of the oldest kept line
     std::FILE* file = nullptr;
     bool quiet = false;
+    bool verbose = false;
     ~State() {
         if (file) std::fclose(file);
     }
@@ -34,7 +35,8 @@ void write(Level level, std::string_view message) {
         std::fprintf(s.file, "%s\n", line.c_str());
         std::fflush(s.file);
     }
-    if (!s.quiet) std::fprintf(stderr, "%s\n", line.c_str());
+    // A player at a terminal sees what went wrong, not every step.
+    if (!s.quiet && (s.verbose || level != Level::info)) std::fprintf(stderr, "%s\n", line.c_str());
     s.lines.push_back(std::move(line));
     // A step that fails every frame must not grow the buffer without bound.
     constexpr std::size_t kKeep = 10000;
@@ -73,6 +75,10 @@ bool set_file(const std::string& path) {
 
 void set_quiet(bool quiet) {
     state().quiet = quiet;
+}
+
+void set_verbose(bool verbose) {
+    state().verbose = verbose;
 }
 
 }  // namespace sw::log

@@ -1,6 +1,7 @@
 #pragma once
-// Diagnostic log: stderr (or a file) plus an in-memory buffer that tests and
-// scripts read back.
+// Diagnostic log: every line to the in-memory buffer that tests and scripts
+// read back and to the log file when there is one; stderr shows warnings and
+// errors only, unless verbose.
 
 #include <cstddef>
 #include <string>
@@ -30,8 +31,10 @@ std::size_t line_count();
 std::vector<std::string> lines_since(std::size_t from);
 void clear();
 
-// Output targets. Empty path: stderr only. Quiet: no stderr echo.
+// Output targets. Empty path: no file. Quiet: no stderr echo at all.
+// Verbose: info lines on stderr too.
 bool set_file(const std::string& path);
 void set_quiet(bool quiet);
+void set_verbose(bool verbose);
 
 }  // namespace sw::log

@@ -32,13 +32,26 @@ void AdService::initialize() {
 }
 
 void AdService::show_interstitial() {
-    ++interstitials_;
+    ++interstitial_requests_;
     log::info("ads: interstitial");
-    if (!visible_) return;
+    const double t = now();
+    // Frame times add up to a hair under whole seconds.
+    const double since = last_interstitial_ ? t - *last_interstitial_ + 1e-6 : 0;
+    if (last_interstitial_ && since < min_interstitial_gap_) {
+        const auto ago = static_cast<long>(std::floor(since));
+        log::info("ads: interstitial refused: shown " + std::to_string(ago) + " s ago");
+        return;
+    }
     // One at a time: a second one asked for while one is up is not stacked.
-    for (auto& a : shown_)
-        if (a.kind == AdKind::interstitial) return;
-    shown_.push_back({AdKind::interstitial, nullptr, now()});
+    for (auto& a : shown_) {
+        if (a.kind != AdKind::interstitial) continue;
+        log::info("ads: interstitial refused: one is up");
+        return;
+    }
+    ++interstitials_;
+    last_interstitial_ = t;
+    log::info("ads: interstitial shown");
+    if (visible_) shown_.push_back({AdKind::interstitial, nullptr, t});
 }
 
 void AdService::show_rewarded(std::function<void(bool)> on_closed) {

@@ -11,7 +11,10 @@
 //    kInterstitialLock seconds; a rewarded video runs kRewardedLength
 //    seconds, can be closed at any time (result false) and closes by itself
 //    at the end (result true). Queued script outcomes are not used.
-// Countdowns run on unscaled time: the world's real time by default, so a
+// Interstitials are capped: one shown per interstitial_min_seconds() at
+// most (default a minute); a request inside that time is logged and shows
+// nothing. Rewarded videos are never capped.
+// Countdowns and the cap run on unscaled time: the world's real time by default, so a
 // paused game (time scale 0) still counts down. The game keeps running
 // behind an advert; only pointer input is kept from it (by the overlay).
 // Results always reach callbacks from new_frame() (the frame's input
@@ -19,6 +22,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace sw {
 
@@ -41,9 +45,13 @@ class AdService {
   public:
     static constexpr double kInterstitialLock = 3.0;
     static constexpr double kRewardedLength = 5.0;
+    static constexpr double kDefaultInterstitialMinSeconds = 60.0;
 
     void initialize();
+    // Shows one unless the last one shown is less than the cap's time ago.
     void show_interstitial();
+    void set_interstitial_min_seconds(double seconds) { min_interstitial_gap_ = seconds; }
+    double interstitial_min_seconds() const { return min_interstitial_gap_; }
     // The result (watched to the end or not) reaches the callback on the main
     // loop after the advert closes, never inside this call.
     void show_rewarded(std::function<void(bool)> on_closed);
@@ -73,6 +81,8 @@ class AdService {
 
     bool initialized() const { return initialized_; }
     bool banner_visible() const { return banner_; }
+    // Every request the game made, and those the cap let through.
+    int interstitials_requested() const { return interstitial_requests_; }
     int interstitials_shown() const { return interstitials_; }
     int rewarded_shown() const { return rewarded_; }
 
@@ -101,6 +111,9 @@ class AdService {
     bool visible_ = false;
     bool initialized_ = false;
     bool banner_ = false;
+    double min_interstitial_gap_ = kDefaultInterstitialMinSeconds;
+    std::optional<double> last_interstitial_;  // when the last one shown was asked for
+    int interstitial_requests_ = 0;
     int interstitials_ = 0;
     int rewarded_ = 0;
 };
