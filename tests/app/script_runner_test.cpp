@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "platform/core/log.hpp"
@@ -91,6 +94,50 @@ TEST(ScriptRunner, BadScriptIsRejectedBeforeItRuns) {
     auto r = run_script("bad", "frames 1\nwiat 2\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("bad.script:2: "), std::string::npos) << r.err;
+}
+
+// A player at a terminal sees warnings and errors only; --verbose shows
+// every line, and --log always gets every line.
+TEST(ScriptRunner, TheConsoleShowsEveryLineOnlyWithVerbose) {
+    fs::path dir = fs::temp_directory_path() / "sw-runner-console";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A failed check is an error line of the log.
+    std::ofstream(dir / "warn.script") << "frames 2\nexpect scene 0\n";
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "default");
+        std::vector<std::string> args{"--headless",
+                                      "--data-dir",
+                                      (dir / "data").string(),
+                                      "--assets",
+                                      SW_TEST_ASSETS,
+                                      "--scene",
+                                      "5",
+                                      "--log",
+                                      (dir / "log.txt").string(),
+                                      "--script",
+                                      (dir / "warn.script").string()};
+        if (verbose) args.push_back("--verbose");
+        bool help = false;
+        std::string error;
+        auto options = sw::app::parse_options(args, error, help);
+        ASSERT_TRUE(options) << error;
+        fs::remove(dir / "log.txt");
+        sw::log::set_quiet(false);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sw::app::run(*options), 1);
+        std::string err = testing::internal::GetCapturedStderr();
+        sw::log::set_quiet(true);
+        sw::log::set_file("");
+        sw::log::set_verbose(false);
+        std::ifstream in(dir / "log.txt");
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(err.find("ERROR script"), std::string::npos) << err;
+        EXPECT_EQ(err.find("settings: links from") != std::string::npos, verbose) << err;
+        EXPECT_NE(file.find("settings: links from"), std::string::npos);
+        EXPECT_NE(file.find("ERROR script"), std::string::npos);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
