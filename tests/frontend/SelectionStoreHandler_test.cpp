@@ -94,7 +94,7 @@ TEST_F(MachineStoreTest, FreshInstallOwnsTheFirstMachineOnly) {
     EXPECT_FALSE(shown("LeftArrow"));
     EXPECT_TRUE(shown("RightArrow"));
     EXPECT_FALSE(shown("NotEnoughCoins"));
-    EXPECT_EQ(text("Header/Coins/Value"), "0");
+    EXPECT_EQ(text("SafeArea/Header/Coins/Value"), "0");
     EXPECT_TRUE(shown("Showcase")) << "the models show with the panel";
 }
 
@@ -169,7 +169,7 @@ TEST_F(MachineStoreTest, BuyingWithExactlyThePriceLeavesNothing) {
     EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned, -1), 0);
     EXPECT_EQ(sw::settings().get_int(unlocked_player_key(1)), 1);
     expect_owned(true);
-    EXPECT_EQ(text("Header/Coins/Value"), "0");
+    EXPECT_EQ(text("SafeArea/Header/Coins/Value"), "0");
     EXPECT_FALSE(shown("NotEnoughCoins"));
     EXPECT_TRUE(shown("Notice"));
     EXPECT_EQ(text("Notice/Label"), "Bought: STONE LIFTER");
@@ -189,7 +189,7 @@ TEST_F(MachineStoreTest, OneCoinShortShowsTheNoticeAndChangesNothing) {
     EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 299);
     EXPECT_FALSE(sw::settings().has(unlocked_player_key(1)));
     expect_owned(false);
-    EXPECT_EQ(text("Header/Coins/Value"), "299");
+    EXPECT_EQ(text("SafeArea/Header/Coins/Value"), "299");
     EXPECT_FALSE(shown("Notice")) << "nothing was bought";
 
     // Its Close button is the only way out.
