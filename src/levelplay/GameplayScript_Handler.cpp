@@ -264,7 +264,10 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
         .field("timeToBeAlotedAfterRewardedVideo", &G::timeToBeAlotedAfterRewardedVideo)
         .field("timeBar", &G::timeBar)
         .field("ScreenUi", &G::ScreenUi)
-        .field("CompleteParticles", &G::CompleteParticles);
+        .field("CompleteParticles", &G::CompleteParticles)
+        .field("coinsEarned", &G::coinsEarned)
+        .field("coinsTotalText", &G::coinsTotalText)
+        .field("failedReasonText", &G::failedReasonText);
     t.field("Levels", &G::Levels)
         .field("RoadLevels", &G::RoadLevels)
         .field("HouseLevels", &G::HouseLevels)
@@ -319,6 +322,7 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
     t.op("LevelCompleteEvent", &G::LevelCompleteEvent)
         .op("LevelFailedEvent", &G::LevelFailedEvent)
         .op("levelFail_CompleteStatusEvent", &G::levelFail_CompleteStatusEvent)
+        .op("LevelFailedBecause", &G::LevelFailedBecause)
         .op("levelCompleteDialoug", &G::levelCompleteDialoug)
         .op("levelFailedDialoug", &G::levelFailedDialoug)
         .op("LevelCompleteTemp", &G::LevelCompleteTemp)

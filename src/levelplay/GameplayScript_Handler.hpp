@@ -15,6 +15,7 @@
 #include "platform/render/cutscene.hpp"
 #include "platform/render/scene_render.hpp"
 #include "platform/ui/ui.hpp"
+#include "progress/Score.hpp"
 #include "progress/StoredKeys.hpp"
 
 namespace sw::game {
@@ -42,6 +43,11 @@ class GameplayScript_Handler : public sw::Behaviour {
     sw::Ref<sw::SceneObject> timeBar;
     sw::Ref<sw::Text> ScreenUi;
     sw::Ref<sw::SceneObject> CompleteParticles;
+    // Optional: the complete screen counts up the coins the level paid and
+    // shows the balance after; the failed screen says why.
+    sw::Ref<Score> coinsEarned;
+    sw::Ref<sw::Text> coinsTotalText;
+    sw::Ref<sw::Text> failedReasonText;
 
     // ---- Levels and player placement ----
     std::vector<sw::Ref<sw::SceneObject>> Levels;  // parking
@@ -116,11 +122,19 @@ class GameplayScript_Handler : public sw::Behaviour {
     void showButtons();
 
     // ---- Level outcome ----
-    // Each call runs its own routine and ends in its own dialog and payment.
+    // A level ends once: the first outcome asked for (complete or failed)
+    // holds, and every entry point of the other one does nothing after it.
+    // Deciding stops the level's countdown and takes its time-out offer down.
+    // Each call of the same outcome runs its own routine and ends in its own
+    // dialog and payment.
+    enum class Outcome { open, complete, failed };
+    Outcome outcome() const { return outcome_; }
     void LevelCompleteEvent(float delay);
     void LevelFailedEvent(float delay);
     // Hides the gameplay buttons now, the dialog comes 2 s later.
     void levelFail_CompleteStatusEvent(bool temp);
+    // The same failure, with the reason the failed screen shows.
+    void LevelFailedBecause(const std::string& reason);
     // Complete screen, 200 bonus, unlock rule and the level's reward.
     void levelCompleteDialoug();
     void levelFailedDialoug();
@@ -146,8 +160,9 @@ class GameplayScript_Handler : public sw::Behaviour {
     // The spinner holds while the video is up.
     void ExtraTimeVideo();
     void playButtonSound();
-    // The back key opens the pause screen.
+    // The back key opens the pause screen, and closes it as Resume does.
     void late_update() override;
+    bool paused() const;
 
     // ---- Free mode and player placement ----
     void Roller();
@@ -180,6 +195,17 @@ class GameplayScript_Handler : public sw::Behaviour {
     static void describe(sw::TypeBuilder<GameplayScript_Handler>& t);
 
   private:
+    // Settles the outcome; false (logged) when the other one already holds.
+    bool settle(Outcome wanted, const char* entry);
+    // The complete screen's count-up and balance after `paid` more coins.
+    void show_coins_earned(int paid);
+    // Skipping by video opens the level skipped to.
+    void unlock_skipped_to();
+
+    Outcome outcome_ = Outcome::open;
+    std::string fail_reason_;
+    int coins_earned_ = 0;
+
     sw::Routine loadingScreenHandler();
     sw::Routine TimeDelay(float delay);
     sw::Routine TimeDelayFailed(float delay);

@@ -29,7 +29,16 @@ void GameplayScript_Handler::resumeGameplay() {
 }
 
 void GameplayScript_Handler::late_update() {
-    if (sw::input().key_pressed("Escape")) pauseGameDialoug();
+    if (!sw::input().key_pressed("Escape")) return;
+    // Back on the pause screen does what its Resume does.
+    if (paused())
+        resumeGameplay();
+    else
+        pauseGameDialoug();
+}
+
+bool GameplayScript_Handler::paused() const {
+    return pauseScreen && pauseScreen->active_in_hierarchy();
 }
 
 void GameplayScript_Handler::playButtonSound() {
@@ -61,6 +70,11 @@ LevelModelBase* GameplayScript_Handler::active_level_model() const {
 void GameplayScript_Handler::VideoRewarded() {
     // Every timed mode shows the offer, so the grant extends whichever
     // mode's countdown is running, not only parking's.
+    if (outcome_ != Outcome::open) {
+        sw::log::info(object().path() +
+                      " GameplayScript_Handler.VideoRewarded: the level is over; no time to add");
+        return;
+    }
     LevelModelBase* model = active_level_model();
     if (!model) {
         sw::log::warning(object().path() +

@@ -36,20 +36,56 @@ ModeTexts mode_texts(LevelMode mode) {
     return {"DestComplete", "DestNext"};
 }
 
+const char* outcome_name(GameplayScript_Handler::Outcome o) {
+    return o == GameplayScript_Handler::Outcome::complete ? "complete" : "failed";
+}
+
+int stored_coins() {
+    return sw::settings().get_int(kTotalCoinsEarned, 0);
+}
+
 }  // namespace
+
+// ---- One outcome ------------------------------------------------------------------
+
+bool GameplayScript_Handler::settle(Outcome wanted, const char* entry) {
+    if (outcome_ == wanted) return true;
+    if (outcome_ != Outcome::open) {
+        sw::log::info(object().path() + " GameplayScript_Handler." + entry + ": the level is " +
+                      outcome_name(outcome_) + " already; ignored");
+        return false;
+    }
+    outcome_ = wanted;
+    // The countdown ends with the level: no time-out behind the screens.
+    if (LevelModelBase* model = active_level_model(); model && model->timerScript) {
+        model->timerScript->stopTimer = true;
+        model->timerScript->stopSpinner = true;
+    }
+    if (rewardedAd) rewardedAd->set_active(false);
+    return true;
+}
 
 // ---- Timed entry points -----------------------------------------------------------
 
 void GameplayScript_Handler::LevelCompleteEvent(float delay) {
+    if (!settle(Outcome::complete, "LevelCompleteEvent")) return;
     start_routine(TimeDelay(delay), "TimeDelay");
 }
 
 void GameplayScript_Handler::LevelFailedEvent(float delay) {
+    if (!settle(Outcome::failed, "LevelFailedEvent")) return;
     start_routine(TimeDelayFailed(delay), "TimeDelayFailed");
 }
 
 void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
+    if (!settle(temp ? Outcome::complete : Outcome::failed, "levelFail_CompleteStatusEvent"))
+        return;
     start_routine(levelFail_CompleteStatus(temp), "levelFail_CompleteStatus");
+}
+
+void GameplayScript_Handler::LevelFailedBecause(const std::string& reason) {
+    if (outcome_ == Outcome::open) fail_reason_ = reason;
+    levelFail_CompleteStatusEvent(false);
 }
 
 sw::Routine GameplayScript_Handler::TimeDelay(float delay) {
@@ -89,7 +125,15 @@ void GameplayScript_Handler::unlock_and_pay(LevelMode mode) {
     }
 }
 
+void GameplayScript_Handler::show_coins_earned(int paid) {
+    coins_earned_ += paid;
+    if (coinsEarned) coinsEarned->count_up_to(static_cast<float>(coins_earned_));
+    if (coinsTotalText) coinsTotalText->set_text("Total: " + std::to_string(stored_coins()));
+}
+
 void GameplayScript_Handler::levelCompleteDialoug() {
+    if (!settle(Outcome::complete, "levelCompleteDialoug")) return;
+    const int before = stored_coins();
     completeScreen->set_active(true);
     CompleteParticles->set_active(true);
     // The bonus touches only the store, so it is paid also when the scene
@@ -101,16 +145,23 @@ void GameplayScript_Handler::levelCompleteDialoug() {
         sw::log::info(mode_texts(mode).complete);
         unlock_and_pay(mode);
     }
+    show_coins_earned(stored_coins() - before);
 }
 
 void GameplayScript_Handler::levelFailedDialoug() {
+    if (!settle(Outcome::failed, "levelFailedDialoug")) return;
     failedScreen->set_active(true);
+    if (failedReasonText)
+        failedReasonText->set_text(fail_reason_.empty() ? "The job is not done." : fail_reason_);
 }
 
 void GameplayScript_Handler::LevelCompleteTemp() {
+    if (!settle(Outcome::complete, "LevelCompleteTemp")) return;
+    const int before = stored_coins();
     completeScreen->set_active(true);
     sw::log::info("ParkingComplete");
     unlock_and_pay(LevelMode::parking);
+    show_coins_earned(stored_coins() - before);
 }
 
 // ---- Buttons ----------------------------------------------------------------------
@@ -174,6 +225,19 @@ void GameplayScript_Handler::reward(bool watched) {
         return;
     }
     add_stored_coins(kVideoReward);
+    show_coins_earned(kVideoReward);
+}
+
+void GameplayScript_Handler::unlock_skipped_to() {
+    for (LevelMode mode : kLevelModes) {
+        if (!ModeSelection::is_set(mode)) continue;
+        const LevelModeKeys& keys = level_mode_keys(mode);
+        auto& store = sw::settings();
+        const int next_level = store.get_int(keys.selected, 0) + 1;
+        const int last = static_cast<int>(level_list(mode).size()) - 1;
+        if (next_level <= last && store.get_int(keys.unlocked, 0) < next_level)
+            store.set_int(keys.unlocked, next_level);
+    }
 }
 
 void GameplayScript_Handler::skipp(bool watched) {
@@ -181,6 +245,9 @@ void GameplayScript_Handler::skipp(bool watched) {
         sw::log::info("Video Unavailable");
         return;
     }
+    // The level skipped to is open from now on, as if this one was beaten;
+    // otherwise beating it would unlock nothing.
+    unlock_skipped_to();
     next();
 }
 

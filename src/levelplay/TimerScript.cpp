@@ -43,17 +43,21 @@ sw::Routine TimerScript::StartCoundownTimer() {
 void TimerScript::late_update() {
     if (!stopTimer && time > kTimeOutAt) return;
     GameplayScript_Handler& gameplay = *GameplayScript_Handler::gsh;
+    // A level already complete or failed has no time-out.
+    if (gameplay.outcome() != GameplayScript_Handler::Outcome::open) return;
     if (time <= kTimeOutAt && !stopTimer) {
         stopTimer = true;
         gameplay.rewardedAd->set_active(true);
     }
     if (!stopTimer) return;
     sw::Image& spinner = *gameplay.spinnerImage;
-    if (!stopSpinner) spinner.set_fill_amount(spinner.fill_amount() + kSpinnerStep);
+    // The pause screen holds the offer's grace time too.
+    if (!stopSpinner && !gameplay.paused())
+        spinner.set_fill_amount(spinner.fill_amount() + kSpinnerStep);
     if (spinner.fill_amount() > kSpinnerFull) {
         // The offer goes before the failed screen comes.
         gameplay.rewardedAd->set_active(false);
-        gameplay.levelFail_CompleteStatusEvent(false);
+        gameplay.LevelFailedBecause(kOutOfTime);
         object().set_active(false);
     }
 }

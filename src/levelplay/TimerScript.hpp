@@ -34,6 +34,8 @@ class TimerScript : public sw::Behaviour {
     static constexpr float kTimeOutAt = 0.5f;
     static constexpr float kSpinnerStep = 0.004f;
     static constexpr float kSpinnerFull = 0.99f;
+    // What the failed screen says when the time-out ends the level.
+    static constexpr const char* kOutOfTime = "Out of time!";
 
     // "Time Left: " minutes ":" seconds: minutes rounded down, seconds the
     // remainder rounded to the nearest (halves away from zero, so 59.6 s

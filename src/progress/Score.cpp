@@ -6,6 +6,14 @@
 namespace sw::game {
 
 void Score::start() {
+    started_ = true;
+    start_routine(CountUpToTarget(), "CountUpToTarget");
+}
+
+void Score::count_up_to(float target) {
+    targetScore = target;
+    if (!started_ || !object().active_in_hierarchy()) return;
+    stop_routines("CountUpToTarget");
     start_routine(CountUpToTarget(), "CountUpToTarget");
 }
 

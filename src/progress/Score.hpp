@@ -19,11 +19,15 @@ class Score : public sw::Behaviour {
     float currentDisplayScore = 0.0f;
 
     void start() override;
+    // Counts on from the value shown to a new target (from the first frame
+    // on; before it, the first frame's count goes there).
+    void count_up_to(float target);
 
     static void describe(sw::TypeBuilder<Score>& t);
 
   private:
     sw::Routine CountUpToTarget();
+    bool started_ = false;
 };
 
 }  // namespace sw::game

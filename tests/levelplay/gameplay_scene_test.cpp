@@ -100,6 +100,33 @@ void expect_levels(std::vector<sw::Ref<sw::SceneObject>>& list, std::set<std::st
     EXPECT_TRUE(timed && untimed && cutscene);
 }
 
+// Code finds a behaviour by type (`get_component`, a register such as the
+// task sequencer's `Instance`): a second copy on the same object would be a
+// stray one that nothing advances. Types a scene may stack are listed here.
+void expect_no_type_twice(const sw::SceneObject& o, const std::string& file) {
+    static const std::set<std::string, std::less<>> kMayRepeat = {"AudioSource"};
+    std::set<std::string, std::less<>> seen;
+    for (const auto& c : o.components()) {
+        std::string_view type = c->type_name();
+        if (kMayRepeat.count(type)) continue;
+        EXPECT_TRUE(seen.insert(std::string(type)).second)
+            << file << ": " << o.path() << " carries " << type << " twice";
+    }
+    for (const auto& child : o.children()) expect_no_type_twice(*child, file);
+}
+
+TEST_F(GameplaySceneTest, NoObjectOfAnyShippedSceneCarriesABehaviourTypeTwice) {
+    sw::LoadError error;
+    auto list = sw::load_scene_list({SW_TEST_ASSETS, nullptr}, error);
+    ASSERT_TRUE(list) << error.message();
+    for (const sw::SceneInfo& scene : list->scenes) {
+        sw::World w;
+        auto r = sw::load_scene_file(scene.file, {SW_TEST_ASSETS, &w});
+        ASSERT_FALSE(r.error) << r.error->message();
+        for (auto& root : r.roots) expect_no_type_twice(*root, scene.file);
+    }
+}
+
 TEST_F(GameplaySceneTest, EveryModeHasTimedUntimedAndCutsceneLevels) {
     sw::World w;
     GameplayScript_Handler* gs = load(w);

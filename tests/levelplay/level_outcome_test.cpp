@@ -3,6 +3,7 @@
 // the free-mode pickers and the player placement.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "levelplay/gameplay_stage.hpp"
 #include "platform/core/input.hpp"
 #include "platform/services/ads.hpp"
+#include "progress/Score.hpp"
 #include "progress/StoreScriptHandler.hpp"
 
 namespace {
@@ -313,30 +315,192 @@ TEST_F(OutcomeTest, DoubleRewardPaysAFlat500OnlyWhenWatched) {
     EXPECT_EQ(coins(), 500);
 }
 
-TEST_F(OutcomeTest, SkipByVideoMovesTheSelectionButNotTheUnlock) {
+TEST_F(OutcomeTest, SkipByVideoOpensTheLevelSkippedTo) {
+    struct Case {
+        int selected, unlocked, levels;
+        int want_selected, want_unlocked;
+    } cases[] = {
+        {4, 4, 10, 5, 5},  // the newest level: the next one opens
+        {2, 6, 10, 3, 6},  // an older level: nothing to open
+        {9, 9, 10, 9, 9},  // the last level goes home, nothing to open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("selected " + std::to_string(c.selected) + " unlocked " +
+                     std::to_string(c.unlocked));
+        ModeSelection::select_mode(GameMode::parking);
+        sw::settings().set_int("SelectedLevel", c.selected);
+        sw::settings().set_int("TotalLevelsUnlocked", c.unlocked);
+        Stage s;
+        use_scene_list(s);
+        add_levels<LevelModel_Handler>(s, LevelMode::parking, c.levels);
+        s.w.input_hook = [] { sw::ads().new_frame(); };
+        s.frames(1);
+        s.gs->skipLevelReward();
+        s.frames(1);
+        EXPECT_EQ(sw::settings().get_int("SelectedLevel", -1), c.want_selected);
+        EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), c.want_unlocked);
+    }
+}
+
+TEST_F(OutcomeTest, CompletingASkippedToLevelOpensTheNext) {
     ModeSelection::select_mode(GameMode::parking);
     sw::settings().set_int("SelectedLevel", 4);
     sw::settings().set_int("TotalLevelsUnlocked", 4);
-    Stage s;
-    use_scene_list(s);
-    add_levels<LevelModel_Handler>(s, LevelMode::parking, 10);
-    s.w.input_hook = [] { sw::ads().new_frame(); };
-    s.frames(1);
-    s.gs->skipLevelReward();
-    s.frames(1);
-    EXPECT_EQ(sw::settings().get_int("SelectedLevel", -1), 5);
-    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 4);
-}
-
-TEST_F(OutcomeTest, CompletingASkippedLevelUnlocksNothing) {
-    ModeSelection::select_mode(GameMode::parking);
-    sw::settings().set_int("SelectedLevel", 5);
-    sw::settings().set_int("TotalLevelsUnlocked", 4);
+    {
+        Stage s;
+        use_scene_list(s);
+        add_levels<LevelModel_Handler>(s, LevelMode::parking, 10);
+        s.w.input_hook = [] { sw::ads().new_frame(); };
+        s.frames(1);
+        s.gs->skipLevelReward();
+        s.frames(1);
+    }
     Stage s;
     add_levels<LevelModel_Handler>(s, LevelMode::parking, 10);
     s.frames(1);
     s.gs->levelCompleteDialoug();
-    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 4);
+    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 6);
+}
+
+// ---- one outcome ---------------------------------------------------------------------
+
+TEST_F(OutcomeTest, TheFirstOutcomeHoldsAndTheOtherDoesNothing) {
+    using Entry = std::function<void(GameplayScript_Handler&)>;
+    struct Case {
+        const char* what;
+        Entry first, second;
+        bool complete_shown;
+        int coins = 0;  // paid once on completion, never after a failure
+    };
+    const Entry complete_now = [](GameplayScript_Handler& g) { g.levelCompleteDialoug(); };
+    const Entry complete_later = [](GameplayScript_Handler& g) { g.LevelCompleteEvent(1.0f); };
+    const Entry fail_now = [](GameplayScript_Handler& g) { g.levelFailedDialoug(); };
+    const Entry fail_later = [](GameplayScript_Handler& g) {
+        g.levelFail_CompleteStatusEvent(false);
+    };
+    const Case cases[] = {
+        {"the bay, then the cones behind it", complete_later, fail_later, true, 300},
+        {"completed, then a failed dialog", complete_now, fail_now, true, 300},
+        {"completed, then a delayed failure", complete_now,
+         [](GameplayScript_Handler& g) { g.LevelFailedEvent(0.5f); }, true, 300},
+        {"the parking completion, then a barrier",
+         [](GameplayScript_Handler& g) { g.LevelCompleteTemp(); },
+         [](GameplayScript_Handler& g) { g.LevelFailedBecause("You touched a barrier!"); }, true,
+         100},
+        {"failed, then the goal", fail_later, complete_later, false},
+        {"failed, then a complete dialog", fail_now, complete_now, false},
+        {"failed, then the status event's completion", fail_now,
+         [](GameplayScript_Handler& g) { g.levelFail_CompleteStatusEvent(true); }, false},
+        {"failed, then the parking completion", fail_later,
+         [](GameplayScript_Handler& g) { g.LevelCompleteTemp(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::parking);
+        Stage s;
+        add_wallet(s);
+        add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+        s.frames(1);
+        c.first(*s.gs);
+        s.frames(6);
+        c.second(*s.gs);
+        s.until(s.w.time().game_time + 3.0);
+        EXPECT_EQ(s.complete->active_self(), c.complete_shown);
+        EXPECT_EQ(s.failed->active_self(), !c.complete_shown);
+        EXPECT_EQ(coins(), c.coins);
+        EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", 0), c.complete_shown ? 1 : 0);
+        EXPECT_EQ(s.gs->outcome(), c.complete_shown ? GameplayScript_Handler::Outcome::complete
+                                                    : GameplayScript_Handler::Outcome::failed);
+    }
+}
+
+TEST_F(OutcomeTest, TheFailedScreenSaysWhy) {
+    auto reason = [&](Stage& s) {
+        auto* t = sw::add_registered<sw::Text>(s.w.create_object("Reason", s.failed));
+        s.gs->failedReasonText = t;
+        return t;
+    };
+    {
+        ModeSelection::select_mode(GameMode::parking);
+        Stage s;
+        sw::Text* text = reason(s);
+        add_levels<LevelModel_Handler>(s, LevelMode::parking, 1);
+        s.frames(1);
+        s.gs->LevelFailedBecause("You touched a barrier!");
+        s.gs->LevelFailedBecause("Out of time!");
+        s.until(s.w.time().game_time + 2.1);
+        EXPECT_EQ(text->text(), "You touched a barrier!") << "the first reason holds";
+    }
+    reset_process_state();
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    sw::Text* text = reason(s);
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 1);
+    s.frames(1);
+    s.gs->LevelFailedEvent(0.1f);
+    s.until(s.w.time().game_time + 0.2);
+    EXPECT_EQ(text->text(), "The job is not done.") << "a failure with no reason given";
+}
+
+TEST_F(OutcomeTest, TheCompleteScreenCountsUpWhatItPaidAndTheVideoOnTop) {
+    ModeSelection::select_mode(GameMode::parking);
+    sw::settings().set_int("TotalCoinsEarned", 1000);
+    sw::settings().set_int("SelectedLevel", 2);
+    sw::settings().set_int("TotalLevelsUnlocked", 2);
+    Stage s;
+    use_scene_list(s);
+    s.w.input_hook = [] { sw::ads().new_frame(); };
+    add_wallet(s);
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 5);
+    auto& earned = s.w.create_object("CoinsEarned", s.complete);
+    auto* earned_text = sw::add_registered<sw::Text>(earned);
+    auto* score = sw::add_registered<sw::game::Score>(earned);
+    score->field = earned_text;
+    score->scoreSpeed = 600.0f;
+    auto* total = sw::add_registered<sw::Text>(s.w.create_object("Total", s.complete));
+    s.gs->coinsEarned = score;
+    s.gs->coinsTotalText = total;
+    s.frames(1);
+    s.gs->levelCompleteDialoug();
+    EXPECT_EQ(total->text(), "Total: 1320");
+    s.frames(3);
+    const float shown = std::stof(earned_text->text());
+    EXPECT_GT(shown, 0.0f) << "counting up from 0";
+    EXPECT_LT(shown, 320.0f);
+    s.until(s.w.time().game_time + 1.0);
+    EXPECT_EQ(earned_text->text(), "320") << "200 bonus + 120 for level 2";
+
+    s.gs->RewardTwoX();
+    s.frames(2);
+    EXPECT_EQ(total->text(), "Total: 1820");
+    s.until(s.w.time().game_time + 1.5);
+    EXPECT_EQ(earned_text->text(), "820") << "the watched video counts on";
+}
+
+TEST_F(OutcomeTest, BackOnThePauseScreenResumesAndThePauseHoldsTheOfferSpinner) {
+    ModeSelection::select_mode(GameMode::parking);
+    Stage s;
+    s.w.input_hook = [] { sw::input().new_frame(); };
+    add_levels<LevelModel_Handler>(s, LevelMode::parking, 1, {.timed = true, .time = 0.5f});
+    s.frames(2);
+    ASSERT_TRUE(s.rewarded_ad->active_self());
+    auto back = [&] {
+        sw::input().set_key("Escape", true);
+        s.frames(1);
+        sw::input().set_key("Escape", false);
+        s.frames(1);
+    };
+    back();
+    ASSERT_TRUE(s.pause_screen->active_self());
+    const float held = s.spinner->fill_amount();
+    s.frames(300);
+    EXPECT_EQ(s.spinner->fill_amount(), held) << "no time-out behind the pause screen";
+    EXPECT_FALSE(s.failed->active_self());
+    back();
+    EXPECT_FALSE(s.pause_screen->active_self()) << "back does what Resume does";
+    s.frames(3);
+    EXPECT_GT(s.spinner->fill_amount(), held);
 }
 
 // ---- time-out watch and extra time ---------------------------------------------------
@@ -442,14 +606,16 @@ TEST_F(TimeOutTest, OfferButtonHoldsTheSpinnerWhileTheVideoIsUp) {
     EXPECT_GT(timer.time, 29.0f);
 }
 
-TEST_F(TimeOutTest, CompletedTimedLevelStillFailsBehindTheCompleteScreen) {
+TEST_F(TimeOutTest, CompletedTimedLevelNeverTimesOut) {
     ModeSelection::select_mode(GameMode::parking);
     Stage s;
     TimerScript& timer = timed_level<LevelModel_Handler>(s, LevelMode::parking, 1.0f);
     s.gs->levelCompleteDialoug();
-    ASSERT_GT(frames_until_fail_call(s, timer, 400), 0);
+    EXPECT_TRUE(timer.stopTimer) << "the countdown stops with the outcome";
+    EXPECT_EQ(frames_until_fail_call(s, timer, 400), -1);
     s.until(s.w.time().game_time + 2.02);
-    EXPECT_TRUE(s.failed->active_self());
+    EXPECT_FALSE(s.failed->active_self());
+    EXPECT_FALSE(s.rewarded_ad->active_self());
     EXPECT_TRUE(s.complete->active_self());
 }
 

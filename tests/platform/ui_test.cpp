@@ -235,6 +235,13 @@ TEST_F(UiTest, BannerStripComesOffTheTopOfTheContentArea) {
     expect_rect(*sw::pixel_rect(top_left), {70, 74, 100, 50}, "a control at the top left");
     c->fit_content_area = false;
     expect_rect(*sw::pixel_rect(top_left), {10, 10, 100, 50}, "the same on a full-screen canvas");
+
+    // A window fitted to a smaller desktop keeps the safe area's share.
+    sw::screen().set_size(2400, 1080);
+    sw::screen().set_safe_area({88, 0, 2224, 1080});
+    sw::screen().set_size(1280, 576);
+    sw::screen().scale_safe_area(1280.0f / 2400.0f);
+    expect_rect(sw::screen().safe_area(), {46.9333f, 0, 1186.1333f, 576}, "fitted safe area");
 }
 
 // ---- scene data -----------------------------------------------------------------

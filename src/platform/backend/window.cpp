@@ -110,6 +110,23 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // A window larger than the desktop is fitted to it, keeping its shape.
+    // The offscreen driver has no real desktop to fit.
+    int width = settings.width, height = settings.height;
+    float fit = 1.0f;
+    SDL_Rect desk;
+    if (driver != "offscreen" && !settings.fullscreen &&
+        SDL_GetDisplayUsableBounds(0, &desk) == 0 && desk.w > 0 && desk.h > 0 &&
+        (width > desk.w || height > desk.h)) {
+        fit = std::min(static_cast<float>(desk.w) / static_cast<float>(width),
+                       static_cast<float>(desk.h) / static_cast<float>(height));
+        width = std::max(1, static_cast<int>(static_cast<float>(width) * fit));
+        height = std::max(1, static_cast<int>(static_cast<float>(height) * fit));
+        log::info("window: " + std::to_string(settings.width) + "x" +
+                  std::to_string(settings.height) + " is larger than the desktop (" +
+                  std::to_string(desk.w) + "x" + std::to_string(desk.h) + "); fitted to " +
+                  std::to_string(width) + "x" + std::to_string(height));
+    }
     std::string tried;
     const ContextKind* made = nullptr;
     for (const ContextKind& kind : kContexts) {
@@ -123,9 +140,8 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         // A window per attempt: the kind of context can decide its visual.
-        impl->window =
-            SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             settings.width, settings.height, flags);
+        impl->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (!impl->window) {
             tried += std::string(tried.empty() ? "" : "; ") + "window: " + SDL_GetError();
             continue;
@@ -176,6 +192,8 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     i.ads = std::make_unique<AdOverlay>();
     if (!i.ads->init()) i.ads.reset();
     w->resized();
+    // The safe area was given for the size asked for.
+    if (fit < 1.0f) screen().scale_safe_area(fit);
     log::info("window: " + std::to_string(w->width_) + "x" + std::to_string(w->height_) + ", " +
               SDL_GetCurrentVideoDriver() + ", " + w->gl_version_ + ", vsync " +
               (w->vsync_ ? "on" : "off (frames paced by sleeping)"));

@@ -47,6 +47,11 @@ void Screen::set_safe_area(PixelRect area) {
     safe_area_set_ = true;
 }
 
+void Screen::scale_safe_area(float k) {
+    if (!safe_area_set_ || !(k > 0)) return;
+    safe_area_ = {safe_area_.x * k, safe_area_.y * k, safe_area_.w * k, safe_area_.h * k};
+}
+
 namespace {
 
 std::pair<glm::vec2, glm::vec2> anchors_of(const PixelRect& a, int width, int height) {

@@ -38,6 +38,8 @@ class Screen {
     // An area that does not overlap the screen is refused with a warning.
     void set_safe_area(PixelRect area);
     void clear_safe_area() { safe_area_set_ = false; }
+    // Scales a set safe area by k (a window fitted to a smaller desktop).
+    void scale_safe_area(float k);
 
     // The safe area as normalized anchors of a canvas-wide rect ((0,0) top
     // left): a stretched RectTransform with these anchors and no size delta
