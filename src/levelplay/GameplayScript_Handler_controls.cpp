@@ -29,7 +29,8 @@ void GameplayScript_Handler::resumeGameplay() {
 }
 
 void GameplayScript_Handler::late_update() {
-    if (!sw::input().key_pressed("Escape")) return;
+    // An advert on screen has the player's attention; back is not for the game.
+    if (sw::ads().advert_up() || !sw::input().key_pressed("Escape")) return;
     // Back on the pause screen does what its Resume does.
     if (paused())
         resumeGameplay();
