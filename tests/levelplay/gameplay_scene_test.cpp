@@ -198,8 +198,10 @@ TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
     const std::vector<Route> routes = {
         {GameMode::parking,
          0,
-         {go, {1, 1, 0, 0.25f}, {1, -1, 0, 0.25f}, {1, 0, 0, 1.3f}, {0, 0, 1, 1}}},
-        {GameMode::parking, 1, {go, {1, 1, 0, 0.6f}, {1, -1, 0, 0.8f}, {1, 0, 0, 5}, {0, 0, 1, 1}}},
+         {{1, 0, 0, 0.8f}, {1, 1, 0, 0.3f}, {1, -1, 0, 0.3f}, {1, 0, 0, 0.6f}, {0, 0, 1, 1}}},
+        {GameMode::parking,
+         1,
+         {go, {1, 1, 0, 1.2f}, {1, -1, 0, 1.2f}, {1, 0, 0, 2.5f}, {0, 0, 1, 1}}},
         {GameMode::parking, 2, {{1, 0, 0, 5}}},
         {GameMode::road, 0, {{1, 0, 0, 18}}},
         {GameMode::road, 1, {{1, 0, 0, 20}}},
