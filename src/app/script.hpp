@@ -54,21 +54,25 @@ struct Command {
         expect_store,
         expect_store_absent,
         expect_log,
+        expect_position,
         screenshot,
     };
 
     Op op = Op::wait;
     int line = 0;
 
-    // click, down, up, call, expect active/inactive/text/field.
+    // click, down, up, call, expect active/inactive/text/field/position.
     Target target;
     // wait: game-time seconds, >= 0.
     double seconds = 0;
     // frames: frames to run (>= 0); touch, key: frames to hold (>= 1).
     int count = 0;
-    // touch: pixel position.
+    // touch: pixel position; expect position: the world point, with z.
     float x = 0;
     float y = 0;
+    float z = 0;
+    // expect position: how far from that point the target may be.
+    float within = 0;
     // key: key name; call: operation; expect scene: scene name; expect store:
     // key; screenshot: file.
     std::string name;

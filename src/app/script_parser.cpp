@@ -241,6 +241,15 @@ class Args {
         return true;
     }
 
+    // A number that may be negative (a coordinate).
+    bool coordinate(const char* what, float& out) {
+        const Token* t = take(what);
+        if (!t) return false;
+        if (t->quoted || !parse_float(t->text, out))
+            return fail(std::string("bad number ") + show(t->text) + " for " + what);
+        return true;
+    }
+
     bool integer(const char* what, int min, int& out) {
         const Token* t = take(what);
         if (!t) return false;
@@ -306,8 +315,8 @@ class Args {
 bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) {
     if (tokens.size() < 2) {
         error =
-            "expect: missing check (scene, active, inactive, text, field, store "
-            "or log)";
+            "expect: missing check (scene, active, inactive, text, field, store, "
+            "log or position)";
         return false;
     }
     const Token& check = tokens[1];
@@ -353,9 +362,13 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
         cmd.op = Command::Op::expect_log;
         ok = a.quoted("log line", cmd.text);
         if (ok && cmd.text.empty()) ok = a.fail("log line must not be empty");
+    } else if (c == "position") {
+        cmd.op = Command::Op::expect_position;
+        ok = a.target(cmd.target) && a.coordinate("x", cmd.x) && a.coordinate("y", cmd.y) &&
+             a.coordinate("z", cmd.z) && a.number("distance", cmd.within);
     } else {
         error = "expect: unknown check " + show(c) +
-                " (scene, active, inactive, text, field, store or log)";
+                " (scene, active, inactive, text, field, store, log or position)";
         return false;
     }
     ok = ok && a.finish();
@@ -608,6 +621,8 @@ std::string_view op_name(Command::Op op) {
             return "expect store";
         case Op::expect_log:
             return "expect log";
+        case Op::expect_position:
+            return "expect position";
         case Op::screenshot:
             return "screenshot";
     }

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+
+#include <glm/geometric.hpp>
 
 #include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
@@ -251,6 +254,19 @@ class Runner {
                 }
                 mismatch("log line \"" + c.text + "\"",
                          lines.empty() ? "no new lines" : "\"" + lines.back() + "\" last");
+            }
+            case Command::Op::expect_position: {
+                const glm::vec3 want(c.x, c.y, c.z);
+                const glm::vec3 at = object_of(c.target).transform().position();
+                if (glm::length(at - want) > c.within) {
+                    std::ostringstream s;
+                    s << "(" << at.x << ", " << at.y << ", " << at.z << ")";
+                    std::ostringstream w;
+                    w << c.target.text << " within " << c.within << " of (" << c.x << ", " << c.y
+                      << ", " << c.z << ")";
+                    mismatch(w.str(), s.str());
+                }
+                break;
             }
             case Command::Op::screenshot: {
                 if (!host_.screenshot) {

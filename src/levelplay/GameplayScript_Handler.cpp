@@ -347,7 +347,8 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
         .op("Loader", &G::Loader)
         .op("fadeScreen", &G::fadeScreen)
         .op("ParkingLevels", &G::ParkingLevels)
-        .op("RoadConstruction", &G::RoadConstruction);
+        .op("RoadConstruction", &G::RoadConstruction)
+        .op("resetButtonPressed", &G::resetButtonPressed);
 }
 
 }  // namespace sw::game

@@ -175,6 +175,9 @@ class GameplayScript_Handler : public sw::Behaviour {
     void fadeScreen();
     void ParkingLevels();
     void RoadConstruction();
+    // The Reset button: in free mode the driven machine goes back upright to
+    // where it was picked; in a level the level starts again.
+    void resetButtonPressed();
 
     static constexpr int kVideoReward = 500;
 

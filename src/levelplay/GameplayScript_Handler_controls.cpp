@@ -9,6 +9,9 @@
 #include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/physics/follow_camera.hpp"
+#include "platform/physics/vehicle_controller.hpp"
+#include "platform/render/scene_render.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
 
@@ -113,17 +116,20 @@ void GameplayScript_Handler::fadeScreen() {
     FadeScreen->play();
 }
 
+// Every picker ends by showing the gameplay buttons (camera, horn, reset).
 void GameplayScript_Handler::Roller() {
     FreeModeCamera->set_active(false);
     RollerMachine->set_active(true);
     fadeScreen();
     FreeMOdeUI->set_active(false);
+    showButtons();
 }
 
 void GameplayScript_Handler::StoneLifter() {
     FreeMOdeUI->set_active(false);
     StoneLifterMachine->set_active(true);
     FreeModeCamera->set_active(false);
+    showButtons();
 }
 
 void GameplayScript_Handler::Picker() {
@@ -131,6 +137,7 @@ void GameplayScript_Handler::Picker() {
     FreeMOdeUI->set_active(false);
     FreeModeCamera->set_active(false);
     fadeScreen();
+    showButtons();
 }
 
 void GameplayScript_Handler::Cement() {
@@ -138,6 +145,7 @@ void GameplayScript_Handler::Cement() {
     FreeMOdeUI->set_active(false);
     FreeModeCamera->set_active(false);
     fadeScreen();
+    showButtons();
 }
 
 void GameplayScript_Handler::ForkLifter() {
@@ -145,6 +153,7 @@ void GameplayScript_Handler::ForkLifter() {
     FreeMOdeUI->set_active(false);
     FreeModeCamera->set_active(false);
     fadeScreen();
+    showButtons();
 }
 
 void GameplayScript_Handler::Telehandler() {
@@ -152,6 +161,7 @@ void GameplayScript_Handler::Telehandler() {
     FreeMOdeUI->set_active(false);
     FreeModeCamera->set_active(false);
     fadeScreen();
+    showButtons();
 }
 
 void GameplayScript_Handler::Loader() {
@@ -159,6 +169,25 @@ void GameplayScript_Handler::Loader() {
     FreeModeCamera->set_active(false);
     LoaderMachine->set_active(true);
     fadeScreen();
+    showButtons();
+}
+
+void GameplayScript_Handler::resetButtonPressed() {
+    if (!ModeSelection::BuildingConstruction) {
+        restartGame();
+        return;
+    }
+    SoundManager::click();
+    sw::VehicleController* machine = sw::VehicleController::current();
+    if (!machine) {
+        sw::log::warning(object().path() +
+                         " GameplayScript_Handler.resetButtonPressed: no machine is driven");
+        return;
+    }
+    machine->reset();
+    // The camera jumps with it instead of flying back across the site.
+    if (sw::Camera* camera = sw::main_camera())
+        if (auto* follow = camera->object().get_component<sw::FollowCamera>()) follow->snap();
 }
 
 // ---- Player placement ----------------------------------------------------------------

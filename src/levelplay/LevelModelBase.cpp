@@ -28,10 +28,14 @@ sw::Routine LevelModelBase::cutSceneCalled() {
     // The controller owns this routine; the level may be gone when it wakes.
     sw::Ref<LevelModelBase> self(this);
     co_await sw::wait_seconds(cutSceneDuration);
-    if (!self || skipCutScene) co_return;
+    if (!self) co_return;
     GameplayScript_Handler& gameplay = *GameplayScript_Handler::gsh;
-    gameplay.showButtons();
-    gameplay.ObjectiveDialoug();
+    if (!skipCutScene) {
+        gameplay.showButtons();
+        gameplay.ObjectiveDialoug();
+    }
+    // The skip button goes with the cutscene, skipped or not.
+    gameplay.skipCutScene->set_active(false);
 }
 
 void LevelModelBase::skipCutSceneHandler() {
@@ -39,6 +43,7 @@ void LevelModelBase::skipCutSceneHandler() {
     GameplayScript_Handler& gameplay = *GameplayScript_Handler::gsh;
     gameplay.showButtons();
     gameplay.ObjectiveDialoug();
+    gameplay.skipCutScene->set_active(false);
 }
 
 }  // namespace sw::game

@@ -28,7 +28,8 @@ class LevelModelBase : public sw::Behaviour {
     void start() override;
 
     // The cutscene step: after cutSceneDuration, unless skipped, brings back
-    // the gameplay buttons and the objective. The controller runs it.
+    // the gameplay buttons and the objective; either way it hides the skip
+    // button. The controller runs it.
     sw::Routine cutSceneCalled();
     void skipCutSceneHandler();
 

@@ -30,6 +30,8 @@ std::string describe(const Command& c) {
     if (c.seconds != 0) o << " seconds=" << c.seconds;
     if (c.count != 0) o << " count=" << c.count;
     if (c.op == Op::touch || c.x != 0 || c.y != 0) o << " x=" << c.x << " y=" << c.y;
+    if (c.op == Op::expect_position || c.z != 0 || c.within != 0)
+        o << " z=" << c.z << " within=" << c.within;
     if (!c.name.empty()) o << " name=" << c.name;
     if (!c.text.empty() || c.op == Op::expect_text) o << " text=\"" << c.text << "\"";
     if (c.scene_index) o << " scene=" << *c.scene_index;
@@ -83,6 +85,8 @@ TEST(ScriptParser, GoodLines) {
         {"expect store coins absent", "expect store absent name=coins"},
         {"expect store coins \"absent\"", "expect store name=coins value=\"absent\""},
         {"expect log \"level 3 started\"", "expect log text=\"level 3 started\""},
+        {"expect position /Car -40.5 0 71.7 1.5",
+         "expect position target=path:/Car x=-40.5 y=0 z=71.7 within=1.5"},
         {"screenshot shots/menu.png", "screenshot name=shots/menu.png"},
         {"screenshot \"my shot.PNG\"", "screenshot name=my shot.PNG"},
         // Layout, comments and quoting.
@@ -180,6 +184,9 @@ TEST(ScriptParser, BadLines) {
         {"expect store coins 1 2", "extra"},
         {"expect log hello", "quoted"},
         {"expect log \"\"", "empty"},
+        {"expect position /Car 1 2 3", "missing distance"},
+        {"expect position /Car 1 2 3 -1", "negative"},
+        {"expect position /Car 1 x 3 1", "bad number 'x' for y"},
         {"screenshot", "missing file"},
         {"screenshot shot.jpg", ".png"},
         {"screenshot .png", ".png"},

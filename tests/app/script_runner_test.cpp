@@ -85,6 +85,8 @@ const FailCase kFails[] = {
      "frames 1\ncall /UI/Panel/Press SetInteractable false\nclick /UI/Panel/Press\n",
      "expected /UI/Panel/Press to take a click, got a Button that is not interactable"},
     {"operation", "call @DemoCounter Nope\n", "@DemoCounter has no operation 'Nope'"},
+    {"position", "frames 1\nexpect position /UI/Panel -1000 0 0 1\n",
+     "expected /UI/Panel within 1 of (-1000, 0, 0), got ("},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptRunnerFails, testing::ValuesIn(kFails),

@@ -208,6 +208,46 @@ TEST_F(GameplaySceneTest, EveryFreeModePickDrivesItsMachine) {
     }
 }
 
+// Free mode's Reset button puts the driven machine back where it was picked,
+// upright and at rest, instead of restarting the scene; the camera comes
+// with it.
+TEST_F(GameplaySceneTest, FreeModeResetPutsTheMachineBackWhereItWasPicked) {
+    ModeSelection::select_mode(GameMode::free);
+    sw::World w;
+    GameplayScript_Handler* gs = load(w);
+    ASSERT_NE(gs, nullptr);
+    for (int f = 0; f < 60 * 4; ++f) w.run_frame(kFrame);
+    for (auto& b : gs->gpButtons) EXPECT_FALSE(b->active_self()) << "none before a pick";
+    gs->Picker();
+    for (int f = 0; f < 30; ++f) w.run_frame(kFrame);
+    for (auto& b : gs->gpButtons) EXPECT_TRUE(b->active_self()) << b->path();
+    sw::VehicleController* v = sw::VehicleController::current();
+    ASSERT_NE(v, nullptr);
+    sw::SceneObject& machine = v->object();
+    const glm::vec3 picked(0, 0, -20);  // where the picker's machine stands in the scene
+    v->set_throttle(1.0f);
+    v->set_steer(1.0f);
+    for (int f = 0; f < 60 * 3; ++f) w.run_frame(kFrame);
+    ASSERT_GT(glm::length(machine.transform().position() - picked), 5.0f);
+    machine.transform().set_euler_angles({0, 40, 80});  // on its side
+    v->set_throttle(0.0f);
+    v->set_steer(0.0f);
+    w.run_frame(kFrame);
+    sw::SceneObject* reset = w.find_path("/UI/Hud/GameplayButtons/ResetButton");
+    ASSERT_NE(reset, nullptr);
+    reset->get_component<sw::Button>()->on_click.invoke();
+    w.run_frame(kFrame);
+    const glm::vec3 camera = w.find_path("/MainCamera")->transform().position();
+    EXPECT_LT(glm::length(camera - (picked + glm::vec3(0, 4.5f, -9))), 0.5f) << "it jumped too";
+    for (int f = 0; f < 60; ++f) w.run_frame(kFrame);
+    EXPECT_LT(glm::length(machine.transform().position() - picked), 0.05f);
+    EXPECT_GT(machine.transform().up().y, 0.999f);
+    EXPECT_GT(machine.transform().forward().z, 0.999f);
+    EXPECT_NEAR(v->speed_kmh(), 0.0f, 0.05f);
+    EXPECT_EQ(v->wheels_on_ground(), 4);
+    EXPECT_FALSE(gs->loadingScreen->active_self()) << "the scene is not loaded again";
+}
+
 // Every level of the shipped scene can be finished by driving: a route for
 // each, as a player would drive it (throttle, steering, brake), ends on the
 // complete screen.
@@ -225,8 +265,10 @@ TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
     const std::vector<Route> routes = {
         {GameMode::parking,
          0,
-         {go, {1, 1, 0, 0.25f}, {1, -1, 0, 0.25f}, {1, 0, 0, 1.3f}, {0, 0, 1, 1}}},
-        {GameMode::parking, 1, {go, {1, 1, 0, 0.6f}, {1, -1, 0, 0.8f}, {1, 0, 0, 5}, {0, 0, 1, 1}}},
+         {{1, 0, 0, 0.8f}, {1, 1, 0, 0.3f}, {1, -1, 0, 0.3f}, {1, 0, 0, 0.6f}, {0, 0, 1, 1}}},
+        {GameMode::parking,
+         1,
+         {go, {1, 1, 0, 1.2f}, {1, -1, 0, 1.2f}, {1, 0, 0, 2.5f}, {0, 0, 1, 1}}},
         {GameMode::parking, 2, {{1, 0, 0, 5}}},
         {GameMode::road, 0, {{1, 0, 0, 18}}},
         {GameMode::road, 1, {{1, 0, 0, 20}}},

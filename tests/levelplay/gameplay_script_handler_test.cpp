@@ -243,7 +243,7 @@ TEST_F(GameplayTest, ObjectiveDialogOpensOnlyOnce) {
     EXPECT_EQ(s.objective->text(), "Park.");
 }
 
-TEST_F(GameplayTest, CutsceneHidesButtonsShowsSkipAtHalfAndButtonsAtItsEnd) {
+TEST_F(GameplayTest, CutsceneHidesButtonsShowsSkipAtHalfAndButtonsAtItsEndWithoutSkip) {
     ModeSelection::select_mode(GameMode::road);
     Stage s;
     s.add_level<LevelModel_HandlerRoad>(
@@ -262,10 +262,12 @@ TEST_F(GameplayTest, CutsceneHidesButtonsShowsSkipAtHalfAndButtonsAtItsEnd) {
     s.until(10.95);
     EXPECT_TRUE(s.buttons_hidden());
     EXPECT_FALSE(s.dialog->active_self());
+    EXPECT_TRUE(s.skip->active_self());
     s.until(11.05);
     EXPECT_TRUE(s.buttons_active());
     EXPECT_TRUE(s.dialog->active_self());
     EXPECT_EQ(s.objective->text(), "Watch.");
+    EXPECT_FALSE(s.skip->active_self()) << "the skip button goes with the cutscene";
 }
 
 TEST_F(GameplayTest, SkipBringsButtonsAndObjectiveAtOnceAndTheEndDoesNothing) {
@@ -275,7 +277,9 @@ TEST_F(GameplayTest, SkipBringsButtonsAndObjectiveAtOnceAndTheEndDoesNothing) {
         LevelMode::destructable,
         {.objective = "Knock it down.", .cutscene = true, .cutscene_duration = 8.0f});
     s.until(8.0);
+    ASSERT_TRUE(s.skip->active_self());
     model->skipCutSceneHandler();
+    EXPECT_FALSE(s.skip->active_self());
     EXPECT_TRUE(s.buttons_active());
     EXPECT_TRUE(s.dialog->active_self());
     EXPECT_EQ(s.objective->text(), "Knock it down.");
@@ -292,8 +296,10 @@ TEST_F(GameplayTest, SkipFlagFromSceneDataSilencesTheCutsceneEnd) {
     auto* model = s.add_level<LevelModel_HandlerHouse>(
         LevelMode::house, {.cutscene = true, .cutscene_duration = 2.0f});
     model->skipCutScene = true;
-    s.until(6.0);
+    s.until(4.95);
     EXPECT_TRUE(s.skip->active_self());
+    s.until(6.0);
+    EXPECT_FALSE(s.skip->active_self()) << "it goes with the cutscene all the same";
     EXPECT_TRUE(s.buttons_hidden());
     EXPECT_FALSE(s.dialog->active_self());
 }

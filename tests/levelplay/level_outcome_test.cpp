@@ -297,6 +297,32 @@ TEST_F(OutcomeTest, RestartShowsWholePercentagesWhileTheSceneLoadsAgain) {
     }
 }
 
+TEST_F(OutcomeTest, ResetInALevelStartsItAgainAndInFreeModeWithNothingDrivenOnlyLogs) {
+    ModeSelection::select_mode(GameMode::parking);
+    {
+        Stage s(3, [](sw::World& w) {
+            use_scene_list(w);
+            ASSERT_TRUE(w.load_scene_now(4));
+        });
+        add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
+        s.frames(1);
+        s.gs->resetButtonPressed();
+        EXPECT_TRUE(s.loading->active_self()) << "the level loads again";
+        EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+    }
+    reset_process_state();
+    ModeSelection::select_mode(GameMode::free);
+    Stage s;
+    s.frames(1);
+    const std::size_t from = sw::log::line_count();
+    const auto interstitials = sw::ads().interstitials_shown();
+    s.gs->resetButtonPressed();
+    EXPECT_EQ(sw::ads().interstitials_shown(), interstitials) << "no restart";
+    EXPECT_EQ(
+        log_lines_with(from, "GameplayScript_Handler.resetButtonPressed: no machine is driven"), 1);
+    EXPECT_EQ(log_lines_with(from, "ERROR"), 0);
+}
+
 // ---- rewarded videos ---------------------------------------------------------------------
 
 TEST_F(OutcomeTest, DoubleRewardPaysAFlat500OnlyWhenWatched) {

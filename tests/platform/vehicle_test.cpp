@@ -20,6 +20,7 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/physics/follow_camera.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/physics/speed_readout.hpp"
 #include "platform/ui/ui.hpp"
 #include "window/sdl_events.hpp"
 
@@ -201,6 +202,49 @@ TEST_P(VehicleTopSpeed, AcceleratorPedalDrivesForwardUpToTheLimit) {
 INSTANTIATE_TEST_SUITE_P(Vehicle, VehicleTopSpeed,
                          ::testing::Values(TopSpeedCase{8}, TopSpeedCase{50}));
 
+struct PullAwayCase {
+    float kmh;
+    float walking_s, ten_s, top_s;  // at most, from the pedal going down
+};
+
+void PrintTo(const PullAwayCase& c, std::ostream* os) {
+    *os << "top " << c.kmh << " km/h";
+}
+
+class VehiclePullAway : public VehicleTest, public ::testing::WithParamInterface<PullAwayCase> {};
+
+TEST_P(VehiclePullAway, PullsAwayBrisklyWithoutPitchingUp) {
+    load({machine("Machine", 0, -150, R"(, "topSpeed": )" + std::to_string(GetParam().kmh))});
+    auto& v = vehicle("Machine");
+    auto& m = object("/Machine");
+    run_seconds(1);
+    press("Accelerate");
+    float walking = -1, ten = -1, top = -1, tilt = 0;
+    int lifted = 0;
+    for (int i = 1; i <= 10 * kPerSecond && top < 0; ++i) {
+        run_frames(1);
+        const float s = v.speed_kmh(), t = i * static_cast<float>(kStep);
+        if (walking < 0 && s >= 5.0f) walking = t;
+        if (ten < 0 && s >= 10.0f) ten = t;
+        if (s >= GetParam().kmh - 0.5f) top = t;
+        tilt = std::max(tilt, tilt_degrees(m));
+        lifted += v.wheels_on_ground() < 4;
+    }
+    EXPECT_GT(walking, 0.0f);
+    EXPECT_LE(walking, GetParam().walking_s);
+    EXPECT_LE(ten, GetParam().ten_s);
+    EXPECT_GT(top, 0.0f);
+    EXPECT_LE(top, GetParam().top_s);
+    EXPECT_LT(tilt, 1.0f);
+    EXPECT_EQ(lifted, 0);
+}
+
+// 6 m/s2 from rest, half that at the top speed.
+INSTANTIATE_TEST_SUITE_P(Vehicle, VehiclePullAway,
+                         ::testing::Values(PullAwayCase{12, 0.3f, 0.65f, 0.9f},
+                                           PullAwayCase{25, 0.3f, 0.55f, 1.8f},
+                                           PullAwayCase{50, 0.3f, 0.55f, 3.6f}));
+
 TEST_F(VehicleTest, LoweredTopSpeedBrakesDownToItPromptly) {
     load({machine("Machine", 0, -150)});
     auto& v = vehicle("Machine");
@@ -254,6 +298,42 @@ TEST_P(VehicleFullLock, StaysUprightWithAllWheelsDown) {
 INSTANTIATE_TEST_SUITE_P(Vehicle, VehicleFullLock,
                          ::testing::Values(LockCase{"Right", 50}, LockCase{"Left", 50},
                                            LockCase{"Right", 20}));
+
+struct NarrowCase {
+    float kmh;
+    float min_lock, max_lock;  // degrees the held arrow turns the wheels
+};
+
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << c.kmh << " km/h";
+}
+
+class VehicleNarrowLock : public VehicleTest, public ::testing::WithParamInterface<NarrowCase> {};
+
+// The faster it goes, the less a held arrow turns the wheels: a full turn
+// asks the same sideways pull at any speed above walking pace.
+TEST_P(VehicleNarrowLock, HeldArrowTurnsLessAtSpeed) {
+    load({machine("Machine", 0, -100, R"(, "topSpeed": )" + std::to_string(GetParam().kmh))});
+    auto& v = vehicle("Machine");
+    auto& m = object("/Machine");
+    press("Accelerate");
+    ASSERT_TRUE(run_until_speed(v, GetParam().kmh - 0.5f));
+    press("Right");
+    run_seconds(2);
+    EXPECT_GE(v.steer_angle(), GetParam().min_lock);
+    EXPECT_LE(v.steer_angle(), GetParam().max_lock);
+    Heading heading;
+    heading.add(m);
+    run_seconds(1);
+    heading.add(m);
+    const float sideways = v.speed_kmh() / 3.6f * glm::radians(heading.total);
+    EXPECT_LT(sideways, 3.6f) << "m/s2";
+    EXPECT_GT(sideways, GetParam().kmh > 10 ? 2.5f : 0.3f) << "it turns";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicle, VehicleNarrowLock,
+                         ::testing::Values(NarrowCase{5, 35, 35}, NarrowCase{20, 15, 25},
+                                           NarrowCase{35, 5, 9}, NarrowCase{50, 2.5f, 4.5f}));
 
 TEST_F(VehicleTest, WalkingPaceTurnDoesNotSlideSideways) {
     load({machine("Machine", 0, 0, R"(, "topSpeed": 5)")});
@@ -428,29 +508,38 @@ void PrintTo(const SteerCase& c, std::ostream* os) {
 
 class VehicleSteering : public VehicleTest, public ::testing::WithParamInterface<SteerCase> {};
 
-TEST_P(VehicleSteering, EasesToTheLockAndBack) {
-    load({machine("Machine", 0, 0, R"(, "maxSteerAngle": 30, "steerSpeed": 60)")});
+TEST_P(VehicleSteering, EasesOutToTheLockAndFasterBack) {
+    load({machine("Machine", 0, 0, R"(, "maxSteerAngle": 30)")});
     auto& v = vehicle("Machine");
+    const float share = GetParam().share;
+    auto steps_until = [&](float angle) {
+        int n = 0;
+        for (; v.steer_angle() != angle && n < 100; ++n) run_frames(1);
+        return n;
+    };
     if (std::string(GetParam().name) == "button")
         press("Left");
     else
         GetParam().hold();
     // Keys reach the controller a frame after they go down.
     for (int i = 0; i < 2 && v.steer_angle() == 0.0f; ++i) run_frames(1);
-    EXPECT_NEAR(std::abs(v.steer_angle()), 60.0f * kStep, 1e-3f) << "no snapping";
-    run_seconds(1);
-    EXPECT_NEAR(v.steer_angle(), 30.0f * GetParam().share, 0.05f);
+    run_seconds(0.08f);
+    // Held 0.1 s of the 0.4 s from straight to the lock.
+    EXPECT_NEAR(v.steer_angle(), 30.0f * 0.25f * (share < 0.0f ? -1.0f : 1.0f), 0.5f)
+        << "no snapping";
+    EXPECT_NEAR(0.1f + steps_until(30.0f * share) * kStep, 0.4f * std::abs(share), 1e-3f);
     // The front wheels turn with it, the rear ones do not.
     const glm::vec3 front = object("/Machine/FL").transform().forward();
     const glm::vec3 rear = object("/Machine/RL").transform().forward();
-    EXPECT_NEAR(glm::degrees(std::atan2(front.x, front.z)), 30.0f * GetParam().share, 0.5f);
+    EXPECT_NEAR(glm::degrees(std::atan2(front.x, front.z)), 30.0f * share, 0.5f);
     EXPECT_NEAR(rear.x, 0.0f, 1e-3f);
     if (std::string(GetParam().name) == "button") release("Left");
     sw::input().clear();
     run_frames(1);
     EXPECT_GT(std::abs(v.steer_angle()), 0.0f) << "eases back";
-    run_seconds(1);
-    EXPECT_EQ(v.steer_angle(), 0.0f);
+    EXPECT_LT(std::abs(v.steer_angle()), 30.0f * std::abs(share));
+    // Back to straight in 0.25 s from the lock, faster than it went out.
+    EXPECT_NEAR((1 + steps_until(0.0f)) * kStep, 0.25f * std::abs(share), kStep);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -476,7 +565,9 @@ TEST_F(VehicleTest, TriggerSetsHowHardItAccelerates) {
     // A trigger half in also holds Up.
     sw::input().set_axis("RightTrigger", 0.5f);
     sw::input().set_key("Up", true);
-    run_seconds(2);
+    // Compared early: the engine pulls less as the speed rises, so over a
+    // longer run the slower one closes in.
+    run_seconds(1);
     EXPECT_NEAR(half.speed_kmh() / full.speed_kmh(), 0.5f, 0.05f);
 }
 
@@ -631,6 +722,29 @@ TEST_F(VehicleTest, RebuiltOrRemovedBodyIsFollowed) {
     EXPECT_EQ(log_count("ERROR"), 0);
 }
 
+TEST_F(VehicleTest, ResetPutsItBackUprightAndAtRestWhereItWasEnabled) {
+    load({machine("Machine", 0, -150)});
+    auto& v = vehicle("Machine");
+    auto& m = object("/Machine");
+    const glm::vec3 home(0, 0, -150);  // as loaded
+    v.set_throttle(1.0f);
+    v.set_steer(0.6f);
+    run_seconds(3);
+    m.transform().set_euler_angles({0, 0, 70});  // on its side against something
+    run_frames(1);
+    v.set_throttle(0.0f);
+    v.set_steer(0.0f);
+    v.reset();
+    EXPECT_EQ(m.transform().position(), home) << "at once";
+    run_seconds(1);
+    EXPECT_NEAR(v.speed_kmh(), 0.0f, 0.05f);
+    EXPECT_LT(glm::length(m.transform().position() - home), 0.02f);
+    EXPECT_LT(tilt_degrees(m), 0.5f);
+    EXPECT_NEAR(m.transform().forward().z, 1.0f, 1e-3f) << "facing as it was";
+    EXPECT_EQ(v.wheels_on_ground(), 4);
+    EXPECT_EQ(v.steer_angle(), 0.0f);
+}
+
 TEST_F(VehicleTest, SameInputsGiveTheSameDrive) {
     auto drive = [this](sw::World& world) {
         auto r = sw::load_scene_text(scene({machine("Machine", 0, 0)}), "scenes/vehicle.json", {});
@@ -661,6 +775,43 @@ TEST_F(VehicleTest, ScriptedPedalPressDrivesThenCoasts) {
     run_seconds(1);
     EXPECT_LT(v.speed_kmh(), at_release);
     EXPECT_GT(v.speed_kmh(), 0.0f);
+}
+
+// ---- SpeedReadout ------------------------------------------------------------
+
+TEST_F(VehicleTest, SpeedReadoutShowsTheDrivenMachinesSpeedAFewTimesASecond) {
+    load({machine("Machine", 0, -150),
+          R"({"name": "Speed", "components": [{"type": "Text"}, {"type": "SpeedReadout"}]})",
+          R"({"name": "Bare", "components": [{"type": "SpeedReadout"}]})"});
+    auto& v = vehicle("Machine");
+    auto* text = object("/Speed").get_component<sw::Text>();
+    EXPECT_EQ(text->text(), "0 km/h") << "from the first frame";
+    press("Accelerate");
+    // While it speeds up the figure changes about four times a second, to
+    // the speed of that moment.
+    std::vector<int> changes;
+    std::string shown = text->text();
+    for (int i = 0; i < 2 * kPerSecond; ++i) {
+        run_frames(1);
+        if (text->text() == shown) continue;
+        shown = text->text();
+        changes.push_back(i);
+        EXPECT_EQ(shown, std::to_string(std::lround(v.speed_kmh())) + " km/h");
+    }
+    ASSERT_GE(changes.size(), 7u);
+    for (std::size_t i = 1; i < changes.size(); ++i)
+        EXPECT_NEAR((changes[i] - changes[i - 1]) * kStep, 0.25, kStep + 1e-6);
+    release("Accelerate");
+    press("Brake");
+    run_seconds(5);
+    ASSERT_LT(v.speed_kmh(), -10.0f);
+    run_seconds(0.26f);
+    EXPECT_EQ(text->text(), std::to_string(std::lround(-v.speed_kmh())) + " km/h")
+        << "reversing shows no sign";
+    object("/Machine").set_active(false);
+    run_seconds(0.26f);
+    EXPECT_EQ(text->text(), "0 km/h") << "nothing driven";
+    EXPECT_EQ(log_count("/Bare SpeedReadout: no Text to show the speed on"), 1);
 }
 
 // ---- FollowCamera ------------------------------------------------------------
@@ -758,5 +909,135 @@ TEST_F(FollowCameraTest, WithoutATargetFollowsTheCurrentVehicle) {
               0.01f)
         << "the change of vehicle snaps";
 }
+
+// Heading of the camera about its target, degrees: where it looks from.
+float camera_heading(const sw::SceneObject& cam, const sw::SceneObject& target) {
+    const glm::vec3 d = target.transform().position() - cam.transform().position();
+    return glm::degrees(std::atan2(d.x, d.z));
+}
+
+TEST_F(FollowCameraTest, SwingsRoundAfterAQuickTurnAndCatchesUp) {
+    auto& t = w.create_object("Target");
+    auto& c = camera();
+    c.target = &t;
+    run_frames(1);
+    // A quarter turn in 0.2 s.
+    for (int i = 1; i <= 10; ++i) {
+        t.transform().set_euler_angles({0, 9.0f * i, 0});
+        run_frames(1);
+    }
+    const float behind = camera_heading(c.object(), t);
+    EXPECT_GT(behind, 10.0f) << "it swings round";
+    EXPECT_LT(behind, 60.0f) << "a fraction of a second behind";
+    run_seconds(0.5f);
+    EXPECT_GT(camera_heading(c.object(), t), 75.0f);
+    run_seconds(1.5f);
+    EXPECT_NEAR(camera_heading(c.object(), t), 90.0f, 0.1f);
+    EXPECT_LT(aim_error(c.object(), {0, 1.5f, 0}), 0.05f);
+}
+
+struct FrameRateCase {
+    const char* name;
+    std::vector<double> frames;  // frame times, repeated
+};
+
+void PrintTo(const FrameRateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FollowCameraFrameRate : public FollowCameraTest,
+                              public ::testing::WithParamInterface<FrameRateCase> {};
+
+// A machine driving and turning steadily: the camera trails it by the same
+// distance and angle whatever the frame times, so uneven frames do not
+// shake the view.
+TEST_P(FollowCameraFrameRate, TrailsASteadyTurnTheSameAtAnyFrameRate) {
+    auto& t = w.create_object("Target");
+    auto& c = camera();
+    c.target = &t;
+    c.turn_lag = 0.3f;
+    double clock = 0.0;
+    auto pose_at = [&](double s) {
+        // 10 m/s on a circle of 20 m (about 29 degrees a second).
+        const float a = static_cast<float>(s) * 0.5f;
+        t.transform().set_position({20.0f - 20.0f * std::cos(a), 0, 20.0f * std::sin(a)});
+        t.transform().set_euler_angles({0, glm::degrees(a), 0});
+    };
+    pose_at(0);
+    run_frames(1);
+    float low = 1e9f, high = -1e9f, lag_low = 1e9f, lag_high = -1e9f;
+    for (int i = 0; clock < 6.0; ++i) {
+        const double dt = GetParam().frames[i % GetParam().frames.size()];
+        clock += dt;
+        pose_at(clock);
+        w.run_frame(dt);
+        if (clock < 3.0) continue;  // settled
+        const float gap = glm::length(c.object().transform().position() - t.transform().position());
+        const float lag = sw::delta_angle(camera_heading(c.object(), t),
+                                          glm::degrees(static_cast<float>(clock) * 0.5f));
+        low = std::min(low, gap);
+        high = std::max(high, gap);
+        lag_low = std::min(lag_low, lag);
+        lag_high = std::max(lag_high, lag);
+    }
+    // 0.3 s behind at 29 degrees a second; 3 m behind at 10 m/s.
+    // 0.3 s behind at 29 degrees a second, and the same gap (8.9 m of
+    // boom, 3 m of trailing at 10 m/s, along the circle) at every frame rate:
+    // a plain exponential step trails 0.15 m less at 20 frames a second.
+    EXPECT_NEAR(lag_low, 8.58f, 0.05f);
+    EXPECT_LT(lag_high - lag_low, 0.01f) << "no jitter";
+    EXPECT_NEAR(low, 11.673f, 0.01f);
+    EXPECT_LT(high - low, 0.005f) << "no jitter";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Camera, FollowCameraFrameRate,
+    ::testing::Values(FrameRateCase{"fps60", {1.0 / 60.0}}, FrameRateCase{"fps20", {1.0 / 20.0}},
+                      FrameRateCase{"uneven", {1.0 / 60.0, 1.0 / 15.0, 1.0 / 30.0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WallCase {
+    const char* name;
+    const char* between;  // collider fields of a box 4 m behind the machine; null: none
+    bool pulls_in;
+};
+
+void PrintTo(const WallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FollowCameraWalls : public FollowCameraTest,
+                          public ::testing::WithParamInterface<WallCase> {};
+
+TEST_P(FollowCameraWalls, AWallBehindPullsItInAndItEasesBackOut) {
+    std::vector<std::string> objects = {machine("Machine", 0, 0)};
+    if (GetParam().between)
+        objects.push_back(R"({"name": "Wall", "transform": {"position": [0, 5, -4]},
+            "components": [{"type": "BoxCollider", "size": [20, 10, 1])" +
+                          std::string(GetParam().between) + "}]}");
+    load(objects);
+    auto& c = camera();  // follows the machine, the current vehicle
+    auto& cam = c.object();
+    run_seconds(1);
+    const glm::vec3 look = object("/Machine").transform().position() + glm::vec3(0, 1.5f, 0);
+    if (!GetParam().pulls_in) {
+        EXPECT_NEAR(cam.transform().position().z, -8.0f, 0.05f) << "its own chassis is no wall";
+        return;
+    }
+    EXPECT_GT(cam.transform().position().z, -3.5f) << "in front of the wall";
+    EXPECT_LT(cam.transform().position().z, -3.0f) << "just before it";
+    EXPECT_LT(aim_error(cam, look), 0.5f) << "still looking at the machine";
+    object("/Wall").get_component<sw::BoxCollider>()->set_enabled(false);
+    run_frames(1);
+    EXPECT_GT(cam.transform().position().z, -4.0f) << "no jump back out";
+    run_seconds(2);
+    EXPECT_NEAR(cam.transform().position().z, -8.0f, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Camera, FollowCameraWalls,
+                         ::testing::Values(WallCase{"wall", "", true},
+                                           WallCase{"trigger", R"(, "isTrigger": true)", false},
+                                           WallCase{"nothing", nullptr, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/physics/vehicle_controller.hpp"
 
 namespace sw {
@@ -32,6 +33,19 @@ struct View {
 };
 constexpr View kViews[] = {{1.0f, 1.0f}, {1.7f, 2.2f}, {0.55f, 0.6f}};
 constexpr int kViewCount = static_cast<int>(sizeof(kViews) / sizeof(kViews[0]));
+constexpr float kWallGap = 0.3f;  // m kept clear of a wall behind the camera
+
+// Where x, trailing a target that went from `from` to `to` over dt seconds,
+// gets to: exact for a target moving steadily, so it trails by the same
+// amount at any frame rate (a plain exponential step trails further at low
+// frame rates, and jitters when they vary).
+template <class T>
+T follow(T x, T from, T to, float dt, float lag) {
+    if (lag <= 0.0f) return to;
+    if (dt <= 0.0f) return x;
+    const T drift = (to - from) * (lag / dt);
+    return to - drift + (x - from + drift) * std::exp(-dt / lag);
+}
 }  // namespace
 
 void FollowCamera::next_view() {
@@ -68,30 +82,54 @@ void FollowCamera::late_update() {
     const float up = usable(height, 4.0f, -1e4f, 2u, "height") * v.height;
     const float aim = usable(look_height, 1.5f, -1e4f, 4u, "lookHeight");
     const float ease = usable(smoothing, 0.25f, 0.0f, 8u, "smoothing");
+    const float lag = usable(turn_lag, 0.3f, 0.0f, 32u, "turnLag");
+    const float dt = time().delta_time();
 
     const Transform& tt = t->transform();
+    const glm::vec3 origin = tt.position();
+    const bool jump = snap_ || last_.get() != t;
     glm::vec3 forward = tt.forward();
     forward.y = 0.0f;
     // Pointing straight up or down: keep the last heading.
-    if (glm::length(forward) > 1e-3f) heading_ = glm::normalize(forward);
-    const glm::vec3 origin = tt.position();
-    const glm::vec3 want = origin - heading_ * back + glm::vec3(0.0f, up, 0.0f);
-    const glm::vec3 want_look = origin + glm::vec3(0.0f, aim, 0.0f);
-
-    const bool changed = last_.get() != t;
-    if (snap_ || changed || ease <= 0.0f) {
-        position_ = want;
-        look_ = want_look;
-    } else {
-        // The share of the gap closed this frame, the same at any frame rate.
-        const float k = 1.0f - std::exp(-time().delta_time() / ease);
-        position_ += (want - position_) * k;
-        look_ += (want_look - look_) * k;
+    float yaw = target_yaw_;
+    if (glm::length(forward) > 1e-3f) {
+        const float now = glm::degrees(std::atan2(forward.x, forward.z));
+        yaw = jump ? now : target_yaw_ + delta_angle(target_yaw_, now);
     }
+    if (jump) {
+        yaw_ = yaw;
+        pivot_ = origin;
+        back_ = back;
+        up_ = up;
+    } else {
+        yaw_ = follow(yaw_, target_yaw_, yaw, dt, lag);
+        pivot_ = follow(pivot_, target_at_, origin, dt, ease);
+        back_ = follow(back_, back, back, dt, ease);
+        up_ = follow(up_, up, up, dt, ease);
+    }
+    target_yaw_ = yaw;
+    target_at_ = origin;
     snap_ = false;
     last_ = t;
-    transform().set_position(position_);
-    if (glm::length(look_ - position_) > 1e-4f) transform().look_at(look_);
+
+    const glm::vec3 heading(std::sin(glm::radians(yaw_)), 0.0f, std::cos(glm::radians(yaw_)));
+    const glm::vec3 look = pivot_ + glm::vec3(0.0f, aim, 0.0f);
+    const glm::vec3 want = pivot_ - heading * back_ + glm::vec3(0.0f, up_, 0.0f);
+    // Walls: along a ray from the target's look point to that place, the
+    // first solid thing that is not the target pulls the camera in at once;
+    // it eases back out once the way is clear.
+    const glm::vec3 from = origin + glm::vec3(0.0f, aim, 0.0f);
+    const glm::vec3 ray = want - from;
+    const float length = glm::length(ray);
+    float pull = 0.0f;
+    if (World* w = world(); w && length > 1e-4f)
+        if (auto hit = physics_world(*w).raycast(from, ray, length + kWallGap, false, t))
+            pull = length - std::max(0.0f, hit->distance - kWallGap);
+    pull_ = jump ? pull : std::max(pull, follow(pull_, 0.0f, 0.0f, dt, ease));
+    const glm::vec3 position =
+        length > 1e-4f ? from + ray * (std::max(0.0f, length - pull_) / length) : want;
+    transform().set_position(position);
+    if (glm::length(look - position) > 1e-4f) transform().look_at(look);
 }
 
 void FollowCamera::describe(TypeBuilder<FollowCamera>& t) {
@@ -100,6 +138,7 @@ void FollowCamera::describe(TypeBuilder<FollowCamera>& t) {
         .field("height", &FollowCamera::height)
         .field("lookHeight", &FollowCamera::look_height)
         .field("smoothing", &FollowCamera::smoothing)
+        .field("turnLag", &FollowCamera::turn_lag)
         .op("SetTarget", &FollowCamera::set_target)
         .op("Snap", &FollowCamera::snap)
         .op("NextView", &FollowCamera::next_view);

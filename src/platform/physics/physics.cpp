@@ -20,6 +20,7 @@
 #include "platform/core/world.hpp"
 #include "platform/physics/follow_camera.hpp"
 #include "platform/physics/physics_internal.hpp"
+#include "platform/physics/speed_readout.hpp"
 #include "platform/physics/vehicle_controller.hpp"
 #include "platform/render/scene_render.hpp"
 
@@ -75,6 +76,7 @@ void register_physics_types(TypeRegistry& registry) {
     registry.add<Rigidbody>();
     registry.add<VehicleController>();
     registry.add<FollowCamera>();
+    registry.add<SpeedReadout>();
 }
 
 // ---- Conversions ------------------------------------------------------------
@@ -537,6 +539,14 @@ struct PhysicsWorld::Impl {
 
     // ---- For physics components ----
 
+    // The body's object is `root` or under it.
+    static bool belongs_to(const btCollisionObject& co, const SceneObject* root) {
+        if (auto* b = static_cast<const Body*>(co.getUserPointer()))
+            for (const SceneObject* o = b->object.get(); o; o = o->parent())
+                if (o == root) return true;
+        return false;
+    }
+
     // Skips triggers, bodies that answer no contacts and the vehicle's own tree.
     struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
         using ClosestRayResultCallback::ClosestRayResultCallback;
@@ -544,11 +554,7 @@ struct PhysicsWorld::Impl {
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
             auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (!co || !co->hasContactResponse()) return false;
-            if (auto* b = static_cast<const Body*>(co->getUserPointer()))
-                for (const SceneObject* o = b->object.get(); o; o = o->parent())
-                    if (o == vehicle) return false;
-            return true;
+            return co && co->hasContactResponse() && !belongs_to(*co, vehicle);
         }
     };
 
@@ -606,6 +612,12 @@ struct PhysicsWorld::Impl {
     struct ClosestWithPart : btCollisionWorld::ClosestRayResultCallback {
         using ClosestRayResultCallback::ClosestRayResultCallback;
         int part = -1;
+        const SceneObject* ignore = nullptr;  // with everything under it
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+            auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return !ignore || !co || !belongs_to(*co, ignore);
+        }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
                                  bool normal_in_world) override {
             btScalar f = ClosestRayResultCallback::addSingleResult(r, normal_in_world);
@@ -615,7 +627,7 @@ struct PhysicsWorld::Impl {
     };
 
     std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                      bool include_triggers) {
+                                      bool include_triggers, const SceneObject* ignore) {
         float len = glm::length(direction);
         if (!finite(origin) || !std::isfinite(len) || len <= 0.0f || !std::isfinite(max_distance) ||
             max_distance <= 0.0f)
@@ -625,6 +637,7 @@ struct PhysicsWorld::Impl {
         glm::vec3 dir = direction / len;
         btVector3 from = to_bt(origin), to = to_bt(origin + dir * max_distance);
         ClosestWithPart cb(from, to);
+        cb.ignore = ignore;
         cb.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
         cb.m_collisionFilterMask = include_triggers ? btBroadphaseProxy::AllFilter : kSolidGroup;
         dynamics.rayTest(from, to, cb);
@@ -652,8 +665,9 @@ void PhysicsWorld::step(double dt) {
     impl_->step(dt);
 }
 std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction,
-                                                float max_distance, bool include_triggers) {
-    return impl_->raycast(origin, direction, max_distance, include_triggers);
+                                                float max_distance, bool include_triggers,
+                                                const SceneObject* ignore) {
+    return impl_->raycast(origin, direction, max_distance, include_triggers, ignore);
 }
 std::size_t PhysicsWorld::body_count() const {
     return impl_->bodies.size();
@@ -691,10 +705,10 @@ PhysicsWorld& physics_world(World& world) {
 }
 
 std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                  bool include_triggers) {
+                                  bool include_triggers, const SceneObject* ignore) {
     World* w = World::current();
     if (!w) return std::nullopt;
-    return physics_world(*w).raycast(origin, direction, max_distance, include_triggers);
+    return physics_world(*w).raycast(origin, direction, max_distance, include_triggers, ignore);
 }
 
 std::optional<RaycastHit> raycast_from_screen(const Camera& camera, float x, float y) {

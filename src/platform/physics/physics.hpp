@@ -99,9 +99,11 @@ class PhysicsWorld {
     // simulation, poses written back, trigger callbacks.
     void step(double dt);
 
-    // The nearest collider along the ray (direction need not be unit).
+    // The nearest collider along the ray (direction need not be unit),
+    // skipping `ignore` and everything under it.
     std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                      bool include_triggers = false);
+                                      bool include_triggers = false,
+                                      const SceneObject* ignore = nullptr);
 
     std::size_t body_count() const;
     std::size_t trigger_pair_count() const;
@@ -121,7 +123,8 @@ PhysicsWorld& physics_world(World& world);
 
 // Ray casts in the current world (none when there is no world).
 std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                  bool include_triggers = false);
+                                  bool include_triggers = false,
+                                  const SceneObject* ignore = nullptr);
 // Through a screen pixel (top-left origin) of that camera, up to its far plane.
 std::optional<RaycastHit> raycast_from_screen(const Camera& camera, float x, float y);
 

@@ -37,7 +37,10 @@ void forget(VehicleController* c) {
 }
 
 constexpr float kGravity = 9.81f;
-constexpr float kAutoMotorAccel = 3.0f;  // m/s2 when motorForce is 0
+constexpr float kAutoMotorAccel = 6.0f;  // m/s2 from rest when motorForce is 0
+// The engine's pull falls with speed to this share at the top speed: a brisk
+// pull-away, and no lunge onto the limit.
+constexpr float kMotorShareAtTop = 0.5f;
 constexpr float kAutoBrakeAccel = 8.0f;  // m/s2 when brakeForce is 0
 constexpr float kCoastAccel = 1.2f;      // engine braking, m/s2
 // m/s: slower than this the brake pedal reverses, and no input holds still.
@@ -76,7 +79,7 @@ enum Check : std::uint32_t {
     kMotor = 1u << 5,
     kBrake = 1u << 6,
     kMaxSteer = 1u << 7,
-    kSteerSpeed = 1u << 8,
+    kSteerTime = 1u << 8,
     kRoll = 1u << 9,
     kAntiRoll = 1u << 10,
     kComHeight = 1u << 11,
@@ -86,6 +89,7 @@ enum Check : std::uint32_t {
     kDeadWheel = 1u << 15,
     kSteeredCount = 1u << 16,
     kRadii = 1u << 17,
+    kCentreTime = 1u << 18,
 };
 
 }  // namespace
@@ -105,8 +109,8 @@ struct VehicleController::Impl {
         bool hand_brake = false;
     };
     struct Tuning {
-        float radius, rest, stiffness, damping, friction, motor, brake, max_steer, steer_speed,
-            roll, anti_roll, com_height;
+        float radius, rest, stiffness, damping, friction, motor, brake, max_steer, steer_time,
+            centre_time, roll, anti_roll, com_height;
     };
 
     VehicleController& owner;
@@ -133,7 +137,13 @@ struct VehicleController::Impl {
     Inputs code;    // set by operations
     Inputs player;  // sampled in fixed_update
     bool was_current = false;
+    float steer_amount = 0.0f;  // -1..1 of the lock, eased toward the input
     float steer_deg = 0.0f;
+    // Where it stood when last enabled, for reset(); a reset waits for the
+    // next step to take the body's speed away.
+    glm::vec3 home_position{0.0f};
+    glm::quat home_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool resetting = false;
     float speed_ms = 0.0f;
     int on_ground = 0;
 
@@ -171,7 +181,8 @@ struct VehicleController::Impl {
         t.motor = usable(c.motor_force, 0.0f, 0.0f, 1e8f, kMotor, "motorForce");
         t.brake = usable(c.brake_force, 0.0f, 0.0f, 1e8f, kBrake, "brakeForce");
         t.max_steer = usable(c.max_steer_angle, 35.0f, 0.0f, 80.0f, kMaxSteer, "maxSteerAngle");
-        t.steer_speed = usable(c.steer_speed, 90.0f, 1.0f, 10000.0f, kSteerSpeed, "steerSpeed");
+        t.steer_time = usable(c.steer_time, 0.4f, 0.001f, 10.0f, kSteerTime, "steerTime");
+        t.centre_time = usable(c.centre_time, 0.25f, 0.001f, 10.0f, kCentreTime, "centreTime");
         t.roll = usable(c.roll_influence, 0.1f, 0.0f, 1.0f, kRoll, "rollInfluence");
         t.anti_roll = usable(c.anti_roll, 40.0f, 0.0f, 1000.0f, kAntiRoll, "antiRoll");
         t.com_height =
@@ -377,6 +388,13 @@ struct VehicleController::Impl {
         btRigidBody* body = body_for_step();
         if (!body || !vehicle || dt <= 0.0f) return;
         stepping = body;
+        if (resetting) {
+            // The step's sync has just moved the body to the reset pose.
+            resetting = false;
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            steer_amount = 0.0f;
+        }
         const Tuning t = tuning();
         const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 1.0f;
         const int n = vehicle->getNumWheels();
@@ -408,11 +426,16 @@ struct VehicleController::Impl {
             else
                 drive = -in.brake;
         }
+        auto pull = [&](float speed, float limit) {
+            const float share = limit > 0.0f ? std::clamp(speed / limit, 0.0f, 1.0f) : 1.0f;
+            return motor * (1.0f - (1.0f - kMotorShareAtTop) * share) *
+                   std::clamp((limit - speed) / kLimitBand, 0.0f, 1.0f);
+        };
         float engine = 0.0f;
         if (drive > 0.0f)
-            engine = drive * motor * std::clamp((vmax - v) / kLimitBand, 0.0f, 1.0f);
+            engine = drive * pull(v, vmax);
         else if (drive < 0.0f)
-            engine = drive * motor * std::clamp((vrev + v) / kLimitBand, 0.0f, 1.0f);
+            engine = drive * pull(-v, vrev);
         // Over the limit (lowered, or downhill): brake down to it.
         const float over = v > vmax ? v - vmax : (v < -vrev ? -vrev - v : 0.0f);
         if (over > 0.0f) {
@@ -423,15 +446,19 @@ struct VehicleController::Impl {
             brake =
                 std::abs(v) < kStopSpeed ? 1.0f : std::min(1.0f, kCoastAccel * mass / full_brake);
 
-        // The lock at this speed, and the wheels easing toward it.
+        // The wheel eases out toward the input over steerTime and back over
+        // centreTime, so a tap is a small correction and a hold a full turn;
+        // the lock at this speed scales it.
+        const bool outward =
+            in.steer * steer_amount >= 0.0f && std::abs(in.steer) > std::abs(steer_amount);
+        const float step = dt / (outward ? t.steer_time : t.centre_time);
+        steer_amount = std::abs(in.steer - steer_amount) <= step
+                           ? in.steer
+                           : steer_amount + (in.steer > steer_amount ? step : -step);
         float lock = t.max_steer;
         if (std::abs(v) > 0.1f && wheelbase > 0.0f)
             lock = std::min(lock, glm::degrees(std::atan(wheelbase * kMaxTurnAccel / (v * v))));
-        const float target = in.steer * lock;
-        const float step = t.steer_speed * dt;
-        steer_deg = std::abs(target - steer_deg) <= step
-                        ? target
-                        : steer_deg + (target > steer_deg ? step : -step);
+        steer_deg = steer_amount * lock;
 
         const float damper = 2.0f * t.damping * std::sqrt(t.stiffness);
         for (int i = 0; i < n; ++i) {
@@ -606,7 +633,20 @@ void VehicleController::set_hand_brake(bool on) {
     impl_->code.hand_brake = on;
 }
 
+void VehicleController::reset() {
+    Transform& t = transform();
+    t.set_position(impl_->home_position);
+    t.set_rotation(impl_->home_rotation);
+    impl_->resetting = true;
+}
+
 void VehicleController::on_enable() {
+    // Upright: only its heading is kept.
+    glm::vec3 forward = transform().forward();
+    forward.y = 0.0f;
+    impl_->home_position = transform().position();
+    impl_->home_rotation =
+        look_rotation(glm::length(forward) > 1e-3f ? forward : glm::vec3(0, 0, 1));
     forget(this);
     driving_list().emplace_back(this);
     impl_->was_current = true;
@@ -657,7 +697,8 @@ void VehicleController::describe(TypeBuilder<VehicleController>& t) {
         .field("motorForce", &VehicleController::motor_force)
         .field("brakeForce", &VehicleController::brake_force)
         .field("maxSteerAngle", &VehicleController::max_steer_angle)
-        .field("steerSpeed", &VehicleController::steer_speed)
+        .field("steerTime", &VehicleController::steer_time)
+        .field("centreTime", &VehicleController::centre_time)
         .field("rollInfluence", &VehicleController::roll_influence)
         .field("antiRoll", &VehicleController::anti_roll)
         .field("centerOfMassHeight", &VehicleController::center_of_mass_height)
@@ -670,7 +711,8 @@ void VehicleController::describe(TypeBuilder<VehicleController>& t) {
         .op("SetThrottle", &VehicleController::set_throttle)
         .op("SetBrake", &VehicleController::set_brake)
         .op("SetSteer", &VehicleController::set_steer)
-        .op("SetHandBrake", &VehicleController::set_hand_brake);
+        .op("SetHandBrake", &VehicleController::set_hand_brake)
+        .op("Reset", &VehicleController::reset);
 }
 
 }  // namespace sw

@@ -58,10 +58,11 @@ class VehicleController : public Behaviour {
     float suspension_stiffness = 40.0f;  // per wheel, N/m per kg of machine
     float damping = 0.4f;                // of critical, per wheel
     float friction = 1.5f;               // tyre grip (1: as much as the load)
-    float motor_force = 0.0f;            // N, whole machine; 0: 3 m/s2 times the mass
+    float motor_force = 0.0f;            // N, whole machine, from rest; 0: 6 m/s2 times the mass
     float brake_force = 0.0f;            // N, whole machine; 0: 8 m/s2 times the mass
     float max_steer_angle = 35.0f;       // degrees at walking pace; narrower at speed
-    float steer_speed = 90.0f;           // degrees a second, toward the lock and back
+    float steer_time = 0.4f;             // s from straight to the lock while held
+    float centre_time = 0.25f;           // s from the lock back to straight once let go
     float roll_influence = 0.1f;         // share of the tyres' side force that rolls it
     float anti_roll = 40.0f;             // per axle, N/m per kg of machine
     float center_of_mass_height = 0.0f;  // m above the wheel centres
@@ -87,6 +88,10 @@ class VehicleController : public Behaviour {
     void set_brake(float amount);
     void set_steer(float amount);
     void set_hand_brake(bool on);
+
+    // Puts the machine back upright and at rest where it stood when it was
+    // last enabled (a free-mode pick's spot).
+    void reset();
 
     void on_enable() override;
     void fixed_update() override;
