@@ -209,7 +209,8 @@ void GameplayScript_Handler::fixed_update() {
 }
 
 void GameplayScript_Handler::ObjectiveDialoug() {
-    if (primaryObjectives) return;
+    // A level already over has no objective left to show.
+    if (primaryObjectives || outcome_ != Outcome::open) return;
     primaryObjectives = true;
     objDialoug->set_active(true);
     for (LevelMode mode : kLevelModes) {

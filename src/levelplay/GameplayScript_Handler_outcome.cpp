@@ -62,6 +62,8 @@ bool GameplayScript_Handler::settle(Outcome wanted, const char* entry) {
         model->timerScript->stopSpinner = true;
     }
     if (rewardedAd) rewardedAd->set_active(false);
+    // The objective is done with; it must not show through the screens.
+    if (objDialoug) objDialoug->set_active(false);
     return true;
 }
 

@@ -436,6 +436,7 @@ TEST_F(OutcomeTest, TheFirstOutcomeHoldsAndTheOtherDoesNothing) {
         EXPECT_EQ(s.failed->active_self(), !c.complete_shown);
         EXPECT_EQ(coins(), c.coins);
         EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", 0), c.complete_shown ? 1 : 0);
+        EXPECT_FALSE(s.dialog->active_self()) << "the objective goes with the outcome";
         EXPECT_EQ(s.gs->outcome(), c.complete_shown ? GameplayScript_Handler::Outcome::complete
                                                     : GameplayScript_Handler::Outcome::failed);
     }
