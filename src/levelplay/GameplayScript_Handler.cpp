@@ -223,12 +223,16 @@ void GameplayScript_Handler::ObjectiveDialoug() {
     }
 }
 
+// The pedals go and come with the buttons: no driving during an intro or
+// once a level has failed.
 void GameplayScript_Handler::hideButtons() {
     for (auto& button : gpButtons) button->set_active(false);
+    if (DrivingCanvas) DrivingCanvas->set_active(false);
 }
 
 void GameplayScript_Handler::showButtons() {
     for (auto& button : gpButtons) button->set_active(true);
+    if (DrivingCanvas) DrivingCanvas->set_active(true);
 }
 
 void GameplayScript_Handler::FreeMode() {

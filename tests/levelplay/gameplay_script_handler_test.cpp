@@ -259,12 +259,14 @@ TEST_F(GameplayTest, CutsceneHidesButtonsShowsSkipAtHalfAndButtonsAtItsEndWithou
     s.until(7.05);
     EXPECT_TRUE(s.skip->active_self());
     EXPECT_TRUE(s.buttons_hidden());
+    EXPECT_FALSE(s.driving->active_self()) << "no driving during the intro";
     s.until(10.95);
     EXPECT_TRUE(s.buttons_hidden());
     EXPECT_FALSE(s.dialog->active_self());
     EXPECT_TRUE(s.skip->active_self());
     s.until(11.05);
     EXPECT_TRUE(s.buttons_active());
+    EXPECT_TRUE(s.driving->active_self());
     EXPECT_TRUE(s.dialog->active_self());
     EXPECT_EQ(s.objective->text(), "Watch.");
     EXPECT_FALSE(s.skip->active_self()) << "the skip button goes with the cutscene";

@@ -461,6 +461,24 @@ TEST_F(VehicleTest, OnlyTheCurrentVehicleReadsThePlayer) {
     EXPECT_GT(a.speed_kmh(), 10.0f);
 }
 
+TEST_F(VehicleTest, KeysDriveOnlyWhileItsControlsAreOnScreen) {
+    load({machine("A", 0, 0)});
+    auto& a = vehicle("A");
+    run_seconds(1);
+    // An intro or a finished level hides the pedals: the keys do nothing then.
+    object("/DrivingCanvas").set_active(false);
+    sw::input().set_key("Up", true);
+    sw::input().set_key("D", true);
+    run_seconds(1);
+    EXPECT_NEAR(a.speed_kmh(), 0.0f, 0.05f);
+    EXPECT_NEAR(a.steer_angle(), 0.0f, 0.01f);
+    object("/DrivingCanvas").set_active(true);
+    run_seconds(1);
+    EXPECT_GT(a.speed_kmh(), 5.0f) << "the same keys drive once the pedals are back";
+    sw::input().set_key("Up", false);
+    sw::input().set_key("D", false);
+}
+
 TEST_F(VehicleTest, MissingReferencesAndBadValuesAreLoggedOnceAndItStillDrives) {
     // Loose first, so Machine is the current one.
     load({R"({"name": "Loose", "components": [{"type": "VehicleController", "wheels": ["W"]}],

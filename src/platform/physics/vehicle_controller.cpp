@@ -559,6 +559,13 @@ struct VehicleController::Impl {
                          (one ? ": that on-screen control does nothing"
                               : ": those on-screen controls do nothing"));
         }
+        // Keys and pads drive only while the machine's controls are on
+        // screen: not during an intro, nor once the level is over.
+        if (const SceneObject* c = owner.driving_canvas.get(); c && !c->active_in_hierarchy()) {
+            player.throttle = player.brake = player.steer = 0.0f;
+            player.hand_brake = false;
+            return;
+        }
         // A pad's trigger or stick off its rest sets the amount; the arrow
         // keys it holds at the same time are not counted again.
         const float rt = keys.axis("RightTrigger");
