@@ -295,6 +295,22 @@ TEST_F(PhysicsTest, RaycastHitsNearestSolidAndSkipsTriggers) {
     EXPECT_FALSE(sw::raycast({0, 0, 0}, {0, 0, 0}, 100));   // no direction
 }
 
+TEST_F(PhysicsTest, FixedRaycastSeesOnlyWhatNeverMoves) {
+    auto& crate = box("Crate", {0, 0, 3}, {2, 2, 2});
+    body(crate, false);
+    auto& lift = box("Lift", {0, 0, 6}, {2, 2, 2});
+    body(lift, true);
+    box("Wall", {0, 0, 10}, {2, 2, 2});
+    auto& gravity_off = *crate.get_component<sw::Rigidbody>();
+    gravity_off.use_gravity = false;
+    run(1);
+    EXPECT_EQ(sw::raycast({0, 0, 0}, {0, 0, 1}, 100)->object->name(), "Crate");
+    auto fixed = sw::physics_world(w).raycast_fixed({0, 0, 0}, {0, 0, 1}, 100);
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->object->name(), "Wall") << "dynamic and kinematic bodies are passed";
+    EXPECT_NEAR(fixed->distance, 9.0f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, RaycastSeesAKinematicMovedSinceTheLastStep) {
     auto& lift = box("Lift", {0, 0, 5}, {2, 2, 2});
     body(lift, true);

@@ -116,14 +116,15 @@ void FollowCamera::late_update() {
     const glm::vec3 look = pivot_ + glm::vec3(0.0f, aim, 0.0f);
     const glm::vec3 want = pivot_ - heading * back_ + glm::vec3(0.0f, up_, 0.0f);
     // Walls: along a ray from the target's look point to that place, the
-    // first solid thing that is not the target pulls the camera in at once;
-    // it eases back out once the way is clear.
+    // first fixed solid thing that is not the target pulls the camera in at
+    // once (loads and debris knocked about do not); it eases back out once
+    // the way is clear.
     const glm::vec3 from = origin + glm::vec3(0.0f, aim, 0.0f);
     const glm::vec3 ray = want - from;
     const float length = glm::length(ray);
     float pull = 0.0f;
     if (World* w = world(); w && length > 1e-4f)
-        if (auto hit = physics_world(*w).raycast(from, ray, length + kWallGap, false, t))
+        if (auto hit = physics_world(*w).raycast_fixed(from, ray, length + kWallGap, t))
             pull = length - std::max(0.0f, hit->distance - kWallGap);
     pull_ = jump ? pull : std::max(pull, follow(pull_, 0.0f, 0.0f, dt, ease));
     const glm::vec3 position =

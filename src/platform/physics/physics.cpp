@@ -613,9 +613,12 @@ struct PhysicsWorld::Impl {
         using ClosestRayResultCallback::ClosestRayResultCallback;
         int part = -1;
         const SceneObject* ignore = nullptr;  // with everything under it
+        bool fixed_only = false;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
             auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (fixed_only && co && (!co->isStaticObject() || co->isKinematicObject()))
+                return false;
             return !ignore || !co || !belongs_to(*co, ignore);
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
@@ -627,7 +630,8 @@ struct PhysicsWorld::Impl {
     };
 
     std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                      bool include_triggers, const SceneObject* ignore) {
+                                      bool include_triggers, const SceneObject* ignore,
+                                      bool fixed_only = false) {
         float len = glm::length(direction);
         if (!finite(origin) || !std::isfinite(len) || len <= 0.0f || !std::isfinite(max_distance) ||
             max_distance <= 0.0f)
@@ -638,6 +642,7 @@ struct PhysicsWorld::Impl {
         btVector3 from = to_bt(origin), to = to_bt(origin + dir * max_distance);
         ClosestWithPart cb(from, to);
         cb.ignore = ignore;
+        cb.fixed_only = fixed_only;
         cb.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
         cb.m_collisionFilterMask = include_triggers ? btBroadphaseProxy::AllFilter : kSolidGroup;
         dynamics.rayTest(from, to, cb);
@@ -668,6 +673,11 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dire
                                                 float max_distance, bool include_triggers,
                                                 const SceneObject* ignore) {
     return impl_->raycast(origin, direction, max_distance, include_triggers, ignore);
+}
+std::optional<RaycastHit> PhysicsWorld::raycast_fixed(glm::vec3 origin, glm::vec3 direction,
+                                                      float max_distance,
+                                                      const SceneObject* ignore) {
+    return impl_->raycast(origin, direction, max_distance, false, ignore, true);
 }
 std::size_t PhysicsWorld::body_count() const {
     return impl_->bodies.size();

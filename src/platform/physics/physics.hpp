@@ -104,6 +104,11 @@ class PhysicsWorld {
     std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                       bool include_triggers = false,
                                       const SceneObject* ignore = nullptr);
+    // The same, seeing only solid colliders without a rigid body (ground,
+    // walls, buildings): nothing that moves or can be knocked about.
+    std::optional<RaycastHit> raycast_fixed(glm::vec3 origin, glm::vec3 direction,
+                                            float max_distance,
+                                            const SceneObject* ignore = nullptr);
 
     std::size_t body_count() const;
     std::size_t trigger_pair_count() const;
