@@ -7,6 +7,7 @@ namespace sw::game {
 void register_progress_types(TypeRegistry& registry);
 void register_levelplay_types(TypeRegistry& registry);
 void register_frontend_types(TypeRegistry& registry);
+void register_stone_types(TypeRegistry& registry);
 bool set_start_mode(std::string_view mode);
 }  // namespace sw::game
 
@@ -16,6 +17,7 @@ void register_game_types(TypeRegistry& registry) {
     game::register_progress_types(registry);
     game::register_levelplay_types(registry);
     game::register_frontend_types(registry);
+    game::register_stone_types(registry);
 }
 
 bool apply_start_mode(std::string_view mode) {

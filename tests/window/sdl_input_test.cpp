@@ -20,8 +20,8 @@ namespace {
 namespace in = sw::sdl_input;
 using Phase = sw::Touch::Phase;
 
-const char* const kKeys[] = {"Escape", "Home", "End", "Left", "Right", "Up",    "Down",
-                             "W",      "A",    "S",   "D",    "Space", "Return"};
+const char* const kKeys[] = {"Escape", "Home", "End", "Left", "Right", "Up",    "Down",  "W",
+                             "A",      "S",    "D",   "R",    "F",     "Space", "Return"};
 
 SDL_Event key(SDL_Scancode code, bool down, bool repeat = false) {
     SDL_Event e{};
@@ -121,6 +121,8 @@ TEST_F(SdlInputTest, KeyboardKeysMapToTheirNames) {
         {SDL_SCANCODE_A, "A"},
         {SDL_SCANCODE_S, "S"},
         {SDL_SCANCODE_D, "D"},
+        {SDL_SCANCODE_R, "R"},
+        {SDL_SCANCODE_F, "F"},
         {SDL_SCANCODE_SPACE, "Space"},
         {SDL_SCANCODE_RETURN, "Return"},
         {SDL_SCANCODE_KP_ENTER, "Return"},
@@ -220,6 +222,7 @@ TEST_F(SdlInputTest, ControllerButtonsMapToActions) {
         {SDL_CONTROLLER_BUTTON_START, {"Escape"}},     {SDL_CONTROLLER_BUTTON_GUIDE, {"Home"}},
         {SDL_CONTROLLER_BUTTON_DPAD_UP, {"Up"}},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {"Down"}},
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"Right"}}, {SDL_CONTROLLER_BUTTON_Y, {}},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {"R"}},  {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"F"}},
     };
     for (const Case& c : cases) {
         send(pad_button(2, c.button, true));

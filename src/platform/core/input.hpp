@@ -26,7 +26,7 @@ class Input {
     void new_frame();
 
     // Key names: "Escape", "Home", "End", "Left", "Right", "Up", "Down",
-    // "W", "A", "S", "D", "Space", "Return".
+    // "W", "A", "S", "D", "R", "F", "Space", "Return".
     bool key_held(std::string_view name) const;
     bool key_pressed(std::string_view name) const;  // went down this frame
     bool key_released(std::string_view name) const;
