@@ -154,6 +154,12 @@ const char* key_for(SDL_Scancode code) {
             return "S";
         case SDL_SCANCODE_D:
             return "D";
+        case SDL_SCANCODE_R:
+            return "R";
+        case SDL_SCANCODE_F:
+            return "F";
+        case SDL_SCANCODE_C:
+            return "C";
         case SDL_SCANCODE_SPACE:
             return "Space";
         case SDL_SCANCODE_RETURN:
@@ -178,6 +184,12 @@ const char* key_for(SDL_GameControllerButton button) {
             return "Return";
         case SDL_CONTROLLER_BUTTON_X:
             return "Space";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return "R";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return "F";
+        case SDL_CONTROLLER_BUTTON_Y:
+            return "C";
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_BACK:
         case SDL_CONTROLLER_BUTTON_START:
