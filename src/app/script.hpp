@@ -43,6 +43,7 @@ struct Command {
         down,
         up,
         touch,
+        touch2,
         key,
         call,
         ads,
@@ -55,23 +56,31 @@ struct Command {
         expect_store_absent,
         expect_log,
         expect_position,
+        expect_local_position,
+        expect_rotation,
+        expect_local_rotation,
         screenshot,
     };
 
     Op op = Op::wait;
     int line = 0;
 
-    // click, down, up, call, expect active/inactive/text/field/position.
+    // click, down, up, call, expect active/inactive/text/field/position/rotation.
     Target target;
     // wait: game-time seconds, >= 0.
     double seconds = 0;
     // frames: frames to run (>= 0); touch, key: frames to hold (>= 1).
     int count = 0;
-    // touch: pixel position; expect position: the world point, with z.
+    // touch, touch2: pixel position (touch2: the first finger); expect
+    // position, rotation: the point or Euler angles, with z.
     float x = 0;
     float y = 0;
     float z = 0;
-    // expect position: how far from that point the target may be.
+    // touch2: the second finger.
+    float x2 = 0;
+    float y2 = 0;
+    // expect position: how far from that point the target may be; expect
+    // rotation: degrees each angle may be off.
     float within = 0;
     // key: key name; call: operation; expect scene: scene name; expect store:
     // key; screenshot: file.

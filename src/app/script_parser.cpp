@@ -316,7 +316,7 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
     if (tokens.size() < 2) {
         error =
             "expect: missing check (scene, active, inactive, text, field, store, "
-            "log or position)";
+            "log, position, local-position, rotation or local-rotation)";
         return false;
     }
     const Token& check = tokens[1];
@@ -366,9 +366,19 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
         cmd.op = Command::Op::expect_position;
         ok = a.target(cmd.target) && a.coordinate("x", cmd.x) && a.coordinate("y", cmd.y) &&
              a.coordinate("z", cmd.z) && a.number("distance", cmd.within);
+    } else if (c == "local-position" || c == "rotation" || c == "local-rotation") {
+        // The tolerance may be left out: metres, or degrees for an angle.
+        cmd.op = c == "local-position" ? Command::Op::expect_local_position
+                 : c == "rotation"     ? Command::Op::expect_rotation
+                                       : Command::Op::expect_local_rotation;
+        cmd.within = cmd.op == Command::Op::expect_local_position ? 0.01f : 0.1f;
+        ok = a.target(cmd.target) && a.coordinate("x", cmd.x) && a.coordinate("y", cmd.y) &&
+             a.coordinate("z", cmd.z);
+        if (ok && a.more()) ok = a.number("tolerance", cmd.within);
     } else {
         error = "expect: unknown check " + show(c) +
-                " (scene, active, inactive, text, field, store, log or position)";
+                " (scene, active, inactive, text, field, store, log, position, local-position, "
+                "rotation or local-rotation)";
         return false;
     }
     ok = ok && a.finish();
@@ -400,6 +410,10 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
     } else if (name == "touch") {
         cmd.op = Op::touch;
         ok = a.number("x", cmd.x) && a.number("y", cmd.y) && a.hold_frames(cmd.count);
+    } else if (name == "touch2") {
+        cmd.op = Op::touch2;
+        ok = a.number("x1", cmd.x) && a.number("y1", cmd.y) && a.number("x2", cmd.x2) &&
+             a.number("y2", cmd.y2) && a.hold_frames(cmd.count);
     } else if (name == "key") {
         cmd.op = Op::key;
         ok = a.word("key name", cmd.name) && a.hold_frames(cmd.count);
@@ -600,6 +614,8 @@ std::string_view op_name(Command::Op op) {
             return "up";
         case Op::touch:
             return "touch";
+        case Op::touch2:
+            return "touch2";
         case Op::key:
             return "key";
         case Op::call:
@@ -623,6 +639,12 @@ std::string_view op_name(Command::Op op) {
             return "expect log";
         case Op::expect_position:
             return "expect position";
+        case Op::expect_local_position:
+            return "expect local-position";
+        case Op::expect_rotation:
+            return "expect rotation";
+        case Op::expect_local_rotation:
+            return "expect local-rotation";
         case Op::screenshot:
             return "screenshot";
     }

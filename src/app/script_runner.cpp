@@ -1,9 +1,11 @@
 #include "app/script_runner.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -72,6 +74,10 @@ std::string value_text(const FieldValue& v) {
             break;
     }
     return "nothing";
+}
+
+std::string triple(float x, float y, float z) {
+    return "(" + format_number(x) + ", " + format_number(y) + ", " + format_number(z) + ")";
 }
 
 bool parse_double(const std::string& s, double& out) {
@@ -187,7 +193,10 @@ class Runner {
                 break;
             }
             case Command::Op::touch:
-                touch(c);
+                touch({{c.x, c.y}}, c.count);
+                break;
+            case Command::Op::touch2:
+                touch({{c.x, c.y}, {c.x2, c.y2}}, c.count);
                 break;
             case Command::Op::key:
                 input().set_key(c.name, true);
@@ -268,6 +277,31 @@ class Runner {
                 }
                 break;
             }
+            case Command::Op::expect_local_position: {
+                const glm::vec3 at = object_of(c.target).transform().local_position();
+                if (glm::length(at - glm::vec3(c.x, c.y, c.z)) > c.within)
+                    mismatch(c.target.text + " at local " + triple(c.x, c.y, c.z) + " within " +
+                                 format_number(c.within),
+                             triple(at.x, at.y, at.z));
+                break;
+            }
+            case Command::Op::expect_rotation:
+            case Command::Op::expect_local_rotation: {
+                const bool local = c.op == Command::Op::expect_local_rotation;
+                const Transform& t = object_of(c.target).transform();
+                const glm::vec3 at = local ? t.local_euler_angles() : t.euler_angles();
+                // Angles compare round the circle: -10 is 350.
+                auto off = [](float a, float b) {
+                    const float d = std::fmod(std::fabs(a - b), 360.0f);
+                    return std::min(d, 360.0f - d);
+                };
+                if (off(at.x, c.x) > c.within || off(at.y, c.y) > c.within ||
+                    off(at.z, c.z) > c.within)
+                    mismatch(c.target.text + (local ? " local" : "") + " rotation " +
+                                 triple(c.x, c.y, c.z) + " within " + format_number(c.within),
+                             triple(at.x, at.y, at.z));
+                break;
+            }
             case Command::Op::screenshot: {
                 if (!host_.screenshot) {
                     log::info("screenshot " + c.name + " skipped: no window");
@@ -280,13 +314,19 @@ class Runner {
         }
     }
 
-    void touch(const Command& c) {
-        constexpr int kFinger = 1;
-        input().set_touch(kFinger, c.x, c.y);
-        event_system().pointer_down(kFinger, c.x, c.y);
-        frames(c.count);
-        input().release_touch(kFinger);
-        event_system().pointer_up(kFinger, c.x, c.y);
+    // Fingers 1, 2, ... down at those pixels for `count` frames, then up.
+    void touch(const std::vector<glm::vec2>& at, int count) {
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const int finger = static_cast<int>(i) + 1;
+            input().set_touch(finger, at[i].x, at[i].y);
+            event_system().pointer_down(finger, at[i].x, at[i].y);
+        }
+        frames(count);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const int finger = static_cast<int>(i) + 1;
+            input().release_touch(finger);
+            event_system().pointer_up(finger, at[i].x, at[i].y);
+        }
         frames(1);
     }
 

@@ -30,7 +30,10 @@ std::string describe(const Command& c) {
     if (c.seconds != 0) o << " seconds=" << c.seconds;
     if (c.count != 0) o << " count=" << c.count;
     if (c.op == Op::touch || c.x != 0 || c.y != 0) o << " x=" << c.x << " y=" << c.y;
-    if (c.op == Op::expect_position || c.z != 0 || c.within != 0)
+    if (c.op == Op::touch2 || c.x2 != 0 || c.y2 != 0) o << " x2=" << c.x2 << " y2=" << c.y2;
+    if (c.op == Op::expect_position || c.op == Op::expect_local_position ||
+        c.op == Op::expect_rotation || c.op == Op::expect_local_rotation || c.z != 0 ||
+        c.within != 0)
         o << " z=" << c.z << " within=" << c.within;
     if (!c.name.empty()) o << " name=" << c.name;
     if (!c.text.empty() || c.op == Op::expect_text) o << " text=\"" << c.text << "\"";
@@ -59,6 +62,17 @@ TEST(ScriptParser, GoodLines) {
         {"up \"/UI/Play Button\"", "up target=path:/UI/Play Button"},
         {"touch 100 200.5", "touch count=1 x=100 y=200.5"},
         {"touch 0 0 30", "touch count=30 x=0 y=0"},
+        {"touch2 10 20 30.5 40", "touch2 count=1 x=10 y=20 x2=30.5 y2=40"},
+        {"touch2 10 20 30 40 12", "touch2 count=12 x=10 y=20 x2=30 y2=40"},
+        // Tolerances left out: a centimetre, a tenth of a degree.
+        {"expect local-position /Crane/Hook -15 -2 0",
+         "expect local-position target=path:/Crane/Hook x=-15 y=-2 z=0 within=0.01"},
+        {"expect local-position /Crane/Hook -15 -2 0 0.5",
+         "expect local-position target=path:/Crane/Hook x=-15 y=-2 z=0 within=0.5"},
+        {"expect rotation @Crane.craneTop 0 -60 0",
+         "expect rotation target=field:Crane.craneTop x=0 y=-60 z=0 within=0.1"},
+        {"expect local-rotation /Top 10 350 0 2",
+         "expect local-rotation target=path:/Top x=10 y=350 z=0 within=2"},
         {"key Escape", "key count=1 name=Escape"},
         {"key Space 5", "key count=5 name=Space"},
         {"call @Level.stars[2] reset", "call target=field:Level.stars[2] name=reset"},
@@ -187,6 +201,14 @@ TEST(ScriptParser, BadLines) {
         {"expect position /Car 1 2 3", "missing distance"},
         {"expect position /Car 1 2 3 -1", "negative"},
         {"expect position /Car 1 x 3 1", "bad number 'x' for y"},
+        {"expect local-position /Car 1 2", "missing z"},
+        {"expect local-position /Car 1 2 3 -1", "negative"},
+        {"expect rotation /Car 1 2 3 4 5", "extra"},
+        {"expect local-rotation /Car a 2 3", "bad number 'a' for x"},
+        {"expect rotation Car 1 2 3", "bad target"},
+        {"touch2 1 2 3", "missing y2"},
+        {"touch2 1 2 3 4 0", "at least 1"},
+        {"touch2 1 2 -3 4", "negative"},
         {"screenshot", "missing file"},
         {"screenshot shot.jpg", ".png"},
         {"screenshot .png", ".png"},

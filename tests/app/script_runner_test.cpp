@@ -87,10 +87,29 @@ const FailCase kFails[] = {
     {"operation", "call @DemoCounter Nope\n", "@DemoCounter has no operation 'Nope'"},
     {"position", "frames 1\nexpect position /UI/Panel -1000 0 0 1\n",
      "expected /UI/Panel within 1 of (-1000, 0, 0), got ("},
+    {"local_position", "frames 1\nexpect local-position /MainCamera -2 6.5 -4\n",
+     "expected /MainCamera at local (-2, 6.5, -4) within 0.01, got (-2, 6.5, -5)"},
+    {"rotation", "frames 1\nexpect rotation /Sun 48 36 0\n",
+     "expected /Sun rotation (48, 36, 0) within 0.1, got (47.99"},
+    {"local_rotation",
+     "frames 1\nexpect local-rotation /MainCamera 9 8 0 0.5\nexpect "
+     "local-rotation /MainCamera 9 10 0 1\n",
+     "expected /MainCamera local rotation (9, 10, 0) within 1, got (9"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptRunnerFails, testing::ValuesIn(kFails),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Angles compare round the circle, as the engine reports them in [0, 360).
+TEST(ScriptRunner, RotationsAndLocalPositionsThatHold) {
+    auto r = run_script("angles",
+                        "frames 1\n"
+                        "expect local-position /MainCamera -2 6.5 -5\n"
+                        "expect rotation /Sun 48 35 0\n"
+                        "expect rotation /Sun 408 -325 360\n"
+                        "expect local-rotation /MainCamera 9.4 8 0 0.5\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
 
 TEST(ScriptRunner, BadScriptIsRejectedBeforeItRuns) {
     auto r = run_script("bad", "frames 1\nwiat 2\n");

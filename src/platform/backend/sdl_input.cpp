@@ -158,6 +158,8 @@ const char* key_for(SDL_Scancode code) {
             return "R";
         case SDL_SCANCODE_F:
             return "F";
+        case SDL_SCANCODE_C:
+            return "C";
         case SDL_SCANCODE_SPACE:
             return "Space";
         case SDL_SCANCODE_RETURN:
@@ -186,6 +188,8 @@ const char* key_for(SDL_GameControllerButton button) {
             return "R";
         case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
             return "F";
+        case SDL_CONTROLLER_BUTTON_Y:
+            return "C";
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_BACK:
         case SDL_CONTROLLER_BUTTON_START:
