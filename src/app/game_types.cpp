@@ -1,5 +1,6 @@
 #include "app/game_types.hpp"
 
+#include "machines/fork_types.hpp"
 #include "platform/core/log.hpp"
 #include "platform/data/registry.hpp"
 
@@ -16,6 +17,7 @@ void register_game_types(TypeRegistry& registry) {
     game::register_progress_types(registry);
     game::register_levelplay_types(registry);
     game::register_frontend_types(registry);
+    game::register_fork_types(registry);
 }
 
 bool apply_start_mode(std::string_view mode) {

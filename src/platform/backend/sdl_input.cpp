@@ -154,6 +154,14 @@ const char* key_for(SDL_Scancode code) {
             return "S";
         case SDL_SCANCODE_D:
             return "D";
+        case SDL_SCANCODE_R:
+            return "R";
+        case SDL_SCANCODE_F:
+            return "F";
+        case SDL_SCANCODE_T:
+            return "T";
+        case SDL_SCANCODE_G:
+            return "G";
         case SDL_SCANCODE_SPACE:
             return "Space";
         case SDL_SCANCODE_RETURN:
@@ -184,6 +192,10 @@ const char* key_for(SDL_GameControllerButton button) {
             return "Escape";
         case SDL_CONTROLLER_BUTTON_GUIDE:
             return "Home";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return "LeftShoulder";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return "RightShoulder";
         default:
             return nullptr;
     }
@@ -207,6 +219,10 @@ void on_axis(const SDL_ControllerAxisEvent& a) {
         case SDL_CONTROLLER_AXIS_LEFTY:  // down is positive
             set("Up", false, v < -kStickDeadZone);
             set("Down", true, v > kStickDeadZone);
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:  // a carriage's tilt
+            set("Home", false, v < -kStickDeadZone);
+            set("End", true, v > kStickDeadZone);
             break;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
             set("Up", true, v >= kTriggerThreshold);

@@ -26,7 +26,8 @@ class Input {
     void new_frame();
 
     // Key names: "Escape", "Home", "End", "Left", "Right", "Up", "Down",
-    // "W", "A", "S", "D", "Space", "Return".
+    // "W", "A", "S", "D", "R", "F", "T", "G", "Space", "Return", and a game
+    // controller's "LeftShoulder", "RightShoulder".
     bool key_held(std::string_view name) const;
     bool key_pressed(std::string_view name) const;  // went down this frame
     bool key_released(std::string_view name) const;
