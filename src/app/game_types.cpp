@@ -1,6 +1,7 @@
 #include "app/game_types.hpp"
 
 #include "machines/crane_types.hpp"
+#include "machines/fork_types.hpp"
 #include "platform/core/log.hpp"
 #include "platform/data/registry.hpp"
 
@@ -20,6 +21,7 @@ void register_game_types(TypeRegistry& registry) {
     game::register_frontend_types(registry);
     game::register_stone_types(registry);
     game::register_crane_types(registry);
+    game::register_fork_types(registry);
 }
 
 bool apply_start_mode(std::string_view mode) {

@@ -102,9 +102,10 @@ void expect_levels(std::vector<sw::Ref<sw::SceneObject>>& list, std::set<std::st
 
 // Code finds a behaviour by type (`get_component`, a register such as the
 // task sequencer's `Instance`): a second copy on the same object would be a
-// stray one that nothing advances. Types a scene may stack are listed here.
+// stray one that nothing advances. Types a scene may stack are listed here
+// (a body's colliders make one shape together: a pallet's feet and deck).
 void expect_no_type_twice(const sw::SceneObject& o, const std::string& file) {
-    static const std::set<std::string, std::less<>> kMayRepeat = {"AudioSource"};
+    static const std::set<std::string, std::less<>> kMayRepeat = {"AudioSource", "BoxCollider"};
     std::set<std::string, std::less<>> seen;
     for (const auto& c : o.components()) {
         std::string_view type = c->type_name();

@@ -20,8 +20,9 @@ namespace {
 namespace in = sw::sdl_input;
 using Phase = sw::Touch::Phase;
 
-const char* const kKeys[] = {"Escape", "Home", "End", "Left", "Right", "Up",    "Down",  "W",
-                             "A",      "S",    "D",   "R",    "F",     "Space", "Return"};
+const char* const kKeys[] = {"Escape", "Home", "End", "Left", "Right", "Up",
+                             "Down",   "W",    "A",   "S",    "D",     "R",
+                             "F",      "T",    "G",   "C",    "Space", "Return"};
 
 SDL_Event key(SDL_Scancode code, bool down, bool repeat = false) {
     SDL_Event e{};
@@ -123,6 +124,8 @@ TEST_F(SdlInputTest, KeyboardKeysMapToTheirNames) {
         {SDL_SCANCODE_D, "D"},
         {SDL_SCANCODE_R, "R"},
         {SDL_SCANCODE_F, "F"},
+        {SDL_SCANCODE_T, "T"},
+        {SDL_SCANCODE_G, "G"},
         {SDL_SCANCODE_SPACE, "Space"},
         {SDL_SCANCODE_RETURN, "Return"},
         {SDL_SCANCODE_KP_ENTER, "Return"},
@@ -189,7 +192,9 @@ TEST_F(SdlInputTest, ControllerAxesHaveADeadZone) {
         {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, in::kTriggerThreshold - 1, {}},
         {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, in::kTriggerThreshold, {"Up"}},
         {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {"Down"}},
-        {SDL_CONTROLLER_AXIS_RIGHTX, 32767, {}},
+        {SDL_CONTROLLER_AXIS_RIGHTX, 32767, {"End"}},
+        {SDL_CONTROLLER_AXIS_RIGHTX, -dz - 1, {"Home"}},
+        {SDL_CONTROLLER_AXIS_RIGHTX, dz, {}},
         {SDL_CONTROLLER_AXIS_RIGHTY, -32768, {}},
     };
     for (const Case& c : cases) {
@@ -221,7 +226,7 @@ TEST_F(SdlInputTest, ControllerButtonsMapToActions) {
         {SDL_CONTROLLER_BUTTON_B, {"Escape"}},         {SDL_CONTROLLER_BUTTON_BACK, {"Escape"}},
         {SDL_CONTROLLER_BUTTON_START, {"Escape"}},     {SDL_CONTROLLER_BUTTON_GUIDE, {"Home"}},
         {SDL_CONTROLLER_BUTTON_DPAD_UP, {"Up"}},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {"Down"}},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"Right"}}, {SDL_CONTROLLER_BUTTON_Y, {}},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"Right"}}, {SDL_CONTROLLER_BUTTON_Y, {"C"}},
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {"R"}},  {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"F"}},
     };
     for (const Case& c : cases) {

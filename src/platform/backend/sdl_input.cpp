@@ -160,6 +160,10 @@ const char* key_for(SDL_Scancode code) {
             return "F";
         case SDL_SCANCODE_C:
             return "C";
+        case SDL_SCANCODE_T:
+            return "T";
+        case SDL_SCANCODE_G:
+            return "G";
         case SDL_SCANCODE_SPACE:
             return "Space";
         case SDL_SCANCODE_RETURN:
@@ -219,6 +223,10 @@ void on_axis(const SDL_ControllerAxisEvent& a) {
         case SDL_CONTROLLER_AXIS_LEFTY:  // down is positive
             set("Up", false, v < -kStickDeadZone);
             set("Down", true, v > kStickDeadZone);
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:  // a carriage's tilt
+            set("Home", false, v < -kStickDeadZone);
+            set("End", true, v > kStickDeadZone);
             break;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
             set("Up", true, v >= kTriggerThreshold);

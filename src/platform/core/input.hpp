@@ -26,7 +26,7 @@ class Input {
     void new_frame();
 
     // Key names: "Escape", "Home", "End", "Left", "Right", "Up", "Down",
-    // "W", "A", "S", "D", "R", "F", "C", "Space", "Return". A game
+    // "W", "A", "S", "D", "R", "F", "T", "G", "C", "Space", "Return". A game
     // controller's buttons arrive as these too (shoulders R and F, Y is C).
     bool key_held(std::string_view name) const;
     bool key_pressed(std::string_view name) const;  // went down this frame

@@ -65,7 +65,8 @@ void CylinderCollider::describe(TypeBuilder<CylinderCollider>& t) {
 void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
     t.field("mass", &Rigidbody::mass)
         .field("isKinematic", &Rigidbody::is_kinematic)
-        .field("useGravity", &Rigidbody::use_gravity);
+        .field("useGravity", &Rigidbody::use_gravity)
+        .field("friction", &Rigidbody::friction);
 }
 
 void register_physics_types(TypeRegistry& registry) {
@@ -131,6 +132,7 @@ struct ShapeKey {
     Mode mode = Mode::fixed;
     float mass = 0.0f;
     bool gravity = true;
+    float friction = 0.5f;
     std::optional<float> com_height;  // dynamic bodies only
     bool operator==(const ShapeKey&) const = default;
 };
@@ -197,6 +199,7 @@ ShapeKey key_of(const Collider& c, const Rigidbody* rb, std::vector<Collider*>& 
     k.mode = rb->is_kinematic ? Mode::kinematic : Mode::dynamic;
     k.mass = (std::isfinite(rb->mass) && rb->mass > 0.0f) ? rb->mass : 1.0f;
     k.gravity = rb->use_gravity;
+    k.friction = std::isfinite(rb->friction) ? std::max(rb->friction, 0.0f) : 0.5f;
     return k;
 }
 
@@ -338,6 +341,7 @@ struct PhysicsWorld::Impl {
         if (mass > 0.0f) b.shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.shape.get(), inertia);
         info.m_startWorldTransform = pose;
+        info.m_friction = b.key.friction;
         auto body = std::make_unique<btRigidBody>(info);
         body->setUserPointer(&b);
         if (b.key.mode == Mode::kinematic) {

@@ -77,6 +77,9 @@ class Rigidbody : public Component {
     float mass = 1.0f;  // kg; a non-positive mass reads as 1
     bool is_kinematic = false;
     bool use_gravity = true;
+    // Grip of its surfaces; two touching bodies grip by the product of theirs
+    // (bodies without a Rigidbody have 0.5).
+    float friction = 0.5f;
     static void describe(TypeBuilder<Rigidbody>& t);
 };
 
