@@ -6,6 +6,7 @@
 #include "frontend/SoundManager.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/physics/vehicle_controller.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 
@@ -224,7 +225,8 @@ void GameplayScript_Handler::ObjectiveDialoug() {
 }
 
 // The pedals go and come with the buttons: no driving during an intro or
-// once a level has failed.
+// once a level has failed. They come back only where a machine is driven (a
+// crane level has none).
 void GameplayScript_Handler::hideButtons() {
     for (auto& button : gpButtons) button->set_active(false);
     if (DrivingCanvas) DrivingCanvas->set_active(false);
@@ -232,7 +234,7 @@ void GameplayScript_Handler::hideButtons() {
 
 void GameplayScript_Handler::showButtons() {
     for (auto& button : gpButtons) button->set_active(true);
-    if (DrivingCanvas) DrivingCanvas->set_active(true);
+    if (DrivingCanvas && sw::VehicleController::current()) DrivingCanvas->set_active(true);
 }
 
 void GameplayScript_Handler::FreeMode() {

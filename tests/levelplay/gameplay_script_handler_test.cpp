@@ -266,7 +266,7 @@ TEST_F(GameplayTest, CutsceneHidesButtonsShowsSkipAtHalfAndButtonsAtItsEndWithou
     EXPECT_TRUE(s.skip->active_self());
     s.until(11.05);
     EXPECT_TRUE(s.buttons_active());
-    EXPECT_TRUE(s.driving->active_self());
+    EXPECT_FALSE(s.driving->active_self()) << "no machine is driven here, so no pedals";
     EXPECT_TRUE(s.dialog->active_self());
     EXPECT_EQ(s.objective->text(), "Watch.");
     EXPECT_FALSE(s.skip->active_self()) << "the skip button goes with the cutscene";
