@@ -40,7 +40,7 @@ std::string usage() {
            "                [--frames N] [--fixed-dt S] [--seed N] [--size WxH]\n"
            "                [--safe-area X,Y,W,H] [--platform desktop|android|iphone]\n"
            "                [--log FILE] [--verbose] [--scene N] "
-           "[--mode parking|road|house|destructable|free]\n"
+           "[--mode parking|road|house|destructable|free] [--level N]\n"
            "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n";
 }
 
@@ -155,6 +155,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!known) {
                 error =
                     "--mode takes parking, road, house, destructable or free, not '" + o.mode + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--level") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_number(v, o.level) || o.level < 0 || o.level > 999) {
+                error = "--level takes a level index from 0, not '" + v + "'";
                 return std::nullopt;
             }
         } else if (a == "--fullscreen") {
@@ -287,6 +293,10 @@ int run(const Options& o) {
     const fs::path assets = find_assets(o);
     game::load_game_settings(assets);
     if (!o.mode.empty()) apply_start_mode(o.mode);
+    if (o.level >= 0 && !apply_start_level(o.level)) {
+        log::error("--level needs --mode parking, road, house or destructable");
+        return 2;
+    }
 
     // The window comes first: sound must be open before the first source
     // plays, and the screen size must be the window's before scenes lay out.

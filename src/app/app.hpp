@@ -24,6 +24,8 @@ struct Options {
     std::string platform = "desktop";
     int scene = -1;
     std::string mode;
+    // --level: start at this level of --mode's list, opened (-1: as stored).
+    int level = -1;
     // Window only.
     bool fullscreen = false;
     bool stats = false;                      // print frame statistics at exit

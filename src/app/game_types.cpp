@@ -11,6 +11,7 @@ void register_levelplay_types(TypeRegistry& registry);
 void register_frontend_types(TypeRegistry& registry);
 void register_stone_types(TypeRegistry& registry);
 bool set_start_mode(std::string_view mode);
+bool set_start_level(int level);
 }  // namespace sw::game
 
 namespace sw::app {
@@ -26,6 +27,10 @@ void register_game_types(TypeRegistry& registry) {
 
 bool apply_start_mode(std::string_view mode) {
     return game::set_start_mode(mode);
+}
+
+bool apply_start_level(int level) {
+    return game::set_start_level(level);
 }
 
 }  // namespace sw::app

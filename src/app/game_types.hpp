@@ -15,5 +15,8 @@ void register_game_types(TypeRegistry& registry);
 void register_all_types(TypeRegistry& registry);
 // --mode: sets the mode flags as the mode screen would. False for an unknown mode.
 bool apply_start_mode(std::string_view mode);
+// --level: stores it as the mode's selected level and opens it, as level
+// selection would after playing up to it. False outside a level-based mode.
+bool apply_start_level(int level);
 
 }  // namespace sw::app

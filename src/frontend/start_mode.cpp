@@ -5,6 +5,8 @@
 
 #include "frontend/ModeSelection.hpp"
 #include "platform/core/log.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoredKeys.hpp"
 
 namespace sw::game {
 
@@ -26,6 +28,21 @@ bool set_start_mode(std::string_view mode) {
         }
     }
     log::warning("start mode '" + std::string(mode) + "' is not a game mode; no mode set");
+    return false;
+}
+
+// --level: for starting a level directly (tests, scripted play). The first
+// mode flag set names the keys; the store keeps a higher unlock as it is.
+bool set_start_level(int level) {
+    for (LevelMode mode : kLevelModes) {
+        if (!ModeSelection::is_set(mode)) continue;
+        const LevelModeKeys& keys = level_mode_keys(mode);
+        auto& store = settings();
+        store.set_int(keys.selected, level);
+        if (store.get_int(keys.unlocked, 0) < level) store.set_int(keys.unlocked, level);
+        log::info("start level " + std::to_string(level));
+        return true;
+    }
     return false;
 }
 

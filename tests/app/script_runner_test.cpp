@@ -162,3 +162,35 @@ TEST(ScriptRunner, TheConsoleShowsEveryLineOnlyWithVerbose) {
 }
 
 }  // namespace
+
+TEST(CommandLine, LevelTakesAnIndexAndNeedsALevelMode) {
+    struct Case {
+        std::vector<std::string> args;
+        bool parses;
+    };
+    const Case cases[] = {
+        {{"--level", "3"}, true},
+        {{"--level", "-1"}, false},
+        {{"--level", "three"}, false},
+        {{"--level"}, false},
+    };
+    for (const Case& c : cases) {
+        bool help = false;
+        std::string error;
+        EXPECT_EQ(sw::app::parse_options(c.args, error, help).has_value(), c.parses)
+            << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << ": " << error;
+    }
+    // In free mode there is no level list to start in.
+    fs::path dir = fs::temp_directory_path() / "sw-level-free";
+    fs::remove_all(dir);
+    bool help = false;
+    std::string error;
+    auto options =
+        sw::app::parse_options({"--headless", "--data-dir", (dir / "data").string(), "--assets",
+                                SW_TEST_ASSETS, "--mode", "free", "--level", "2", "--frames", "1"},
+                               error, help);
+    ASSERT_TRUE(options) << error;
+    sw::log::set_quiet(true);
+    EXPECT_EQ(sw::app::run(*options), 2);
+    fs::remove_all(dir);
+}
