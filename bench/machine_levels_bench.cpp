@@ -1,0 +1,259 @@
+// Two house levels of the shipped gameplay scene, the tower crane's (3) and
+// the forklift's (4), each with 200 extra loads beside the machine: boxes of
+// 50 to 400 kg in stacks and a loose pile. Every load is nudged before the
+// physics could put it to sleep, so the numbers are for 200 awake bodies.
+//   MachineLevelStep: one physics step (a frame of 1/50 s with the level's
+//     behaviours); read ms_per_step, physics_ms (the physics hook alone),
+//     physics_steps (1 a frame) and moving (loads whose pose changed in the
+//     last step: an awake load at rest may hold still for a step).
+//   MachineLevelFrame: whole window frames at 1280x720, under xvfb-run as
+//     render_bench.cpp is; read median_ms and p99_ms, and physics_ms (the
+//     physics hook's share of a frame) for where the time goes.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "frontend/ModeSelection.hpp"
+#include "levelplay/GameplayScript_Handler.hpp"
+#include "platform/backend/sdl_audio.hpp"
+#include "platform/backend/window.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/render/scene_render.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/store/settings_store.hpp"
+#include "platform/ui/widgets.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kStep = 1.0 / 50.0;
+constexpr int kLoads = 200;
+// Under the physics' two seconds of stillness before a body sleeps.
+constexpr double kNudgeEvery = 1.0;
+
+struct Level {
+    int number;
+    const char* machine;
+    // Where the loads go, in view of the level's camera and clear of its
+    // cargo: stacks on one side of `at` along `across`, the pile on the other.
+    glm::vec3 at, across;
+};
+// Under the jib, which the cab looks along.
+const Level kCrane{3, "/Levels/House/HouseLevel3/Crane", {-40, 0, 30}, {0, 0, 1}};
+// Either side of the forklift, outside the cones of its lane.
+const Level kForklift{4, "/Levels/House/HouseLevel4/Machine", {29, 0, -20}, {1, 0, 0}};
+
+// The assets folder above the program, as the game finds it.
+fs::path find_assets() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+         dir = dir.parent_path())
+        if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
+    return {};
+}
+
+// The level as a player starts it, its objective closed, with the loads;
+// the time spent in the physics hook adds up in `physics_seconds`.
+class LevelRun {
+  public:
+    // Empty on success, else why not.
+    std::string start(const Level& level) {
+        static const bool types = (sw::app::register_all_types(sw::types()), true);
+        (void)types;
+        sw::log::set_quiet(true);
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::seed_random(7);
+        sw::sdl_audio::register_generated_clips();
+        sw::game::ModeSelection::select_mode(sw::game::GameMode::house);
+
+        fs::path assets = find_assets();
+        if (assets.empty()) return "no assets folder above the program";
+        auto r = sw::load_scene_file("scenes/gameplay.json", {assets, &world});
+        if (r.error) return r.error->message();
+        for (auto& root : r.roots) world.add_root(std::move(root));
+        auto* gs = world.find<sw::game::GameplayScript_Handler>();
+        if (!gs) return "the gameplay scene has no controller";
+        gs->TempLevelHouse = true;
+        gs->LevelNo = level.number;
+        for (int i = 0; i < 50 * 4; ++i) world.run_frame(kStep);  // loading screen, objective
+        if (sw::SceneObject* close = world.find_path("/UI/ObjectiveDialog/CloseButton"))
+            if (auto* button = close->get_component<sw::Button>()) button->on_click.invoke();
+        sw::SceneObject* machine = world.find_path(level.machine);
+        if (!machine || !machine->active_in_hierarchy())
+            return std::string(level.machine) + " is not there";
+        add_loads(level.at, level.across);
+
+        sw::physics_world(world);  // makes the hook
+        world.physics_hook = [inner = world.physics_hook, this](double dt) {
+            auto from = Clock::now();
+            inner(dt);
+            physics_seconds += std::chrono::duration<double>(Clock::now() - from).count();
+            ++physics_steps;
+        };
+        for (int i = 0; i < 50 * 2; ++i) step(kStep);  // fallen and colliding
+        return {};
+    }
+
+    // One frame of the world's own.
+    void step(double dt) {
+        nudge(dt);
+        world.run_frame(dt);
+    }
+
+    // Ahead of a frame of `dt`: the loads are nudged before any could sleep.
+    void nudge(double dt) {
+        since_nudge += dt;
+        if (since_nudge >= kNudgeEvery) {
+            since_nudge = 0;
+            for (sw::SceneObject* o : loads)
+                o->transform().set_position(o->transform().position() + glm::vec3(0, 0.001f, 0));
+        }
+        before.clear();
+        for (sw::SceneObject* o : loads) before.push_back(o->transform().position());
+    }
+
+    // Loads that moved in the last frame.
+    int moved() const {
+        int n = 0;
+        for (std::size_t i = 0; i < loads.size(); ++i)
+            n += loads[i]->transform().position() != before[i];
+        return n;
+    }
+
+    sw::World world;
+    double physics_seconds = 0;
+    long physics_steps = 0;
+
+  private:
+    // Twenty stacks of five on one side, a hundred dropped in a heap on the other.
+    void add_loads(glm::vec3 at, glm::vec3 across) {
+        const glm::vec3 along = glm::cross(glm::vec3(0, 1, 0), across);
+        for (int i = 0; i < kLoads; ++i) {
+            auto& o = world.create_object("Load" + std::to_string(i));
+            float size = 0.6f + 0.1f * static_cast<float>(i % 4);
+            glm::vec3 p;
+            if (i < 100) {
+                int stack = i / 5, level = i % 5;
+                p = at + across * (7.0f + 1.4f * static_cast<float>(stack % 5)) +
+                    along * (-3.0f + 1.4f * static_cast<float>(stack / 5));
+                p.y = 0.5f + 1.05f * static_cast<float>(level);
+            } else {
+                int k = i - 100;
+                p = at + across * (-9.0f + 1.0f * static_cast<float>(k % 4)) +
+                    along * (-2.0f + 1.0f * static_cast<float>(k / 4 % 4));
+                p.y = 1.0f + 1.1f * static_cast<float>(k / 16);
+                o.transform().set_local_euler_angles(
+                    {static_cast<float>(k * 23 % 40), static_cast<float>(k * 37 % 360), 0});
+            }
+            o.transform().set_local_position(p);
+            o.transform().set_local_scale(glm::vec3(size));
+            auto* m = sw::add_registered<sw::MeshRenderer>(o);
+            m->texture = sw::MeshTexture::checker;
+            m->color = {0.8f, 0.5f + 0.1f * static_cast<float>(i % 4), 0.2f, 1};
+            sw::add_registered<sw::BoxCollider>(o);
+            sw::add_registered<sw::Rigidbody>(o)->mass =
+                50.0f + 350.0f * static_cast<float>(i % 8) / 7;
+            loads.push_back(&o);
+        }
+    }
+
+    std::vector<sw::SceneObject*> loads;
+    std::vector<glm::vec3> before;
+    double since_nudge = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
+    return v[std::clamp<std::size_t>(k, 1, v.size()) - 1];
+}
+
+void MachineLevelStep(benchmark::State& state, const Level& level) {
+    LevelRun run;
+    if (std::string error = run.start(level); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    run.physics_seconds = 0;
+    run.physics_steps = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto from = Clock::now();
+        run.step(kStep);
+        seconds += std::chrono::duration<double>(Clock::now() - from).count();
+    }
+    auto steps = static_cast<double>(state.iterations());
+    state.counters["ms_per_step"] = seconds * 1000.0 / steps;
+    state.counters["physics_ms"] = run.physics_seconds * 1000.0 / steps;
+    state.counters["physics_steps"] = static_cast<double>(run.physics_steps) / steps;
+    state.counters["moving"] = run.moved();
+    sw::log::set_quiet(false);
+}
+BENCHMARK_CAPTURE(MachineLevelStep, crane, kCrane)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MachineLevelStep, forklift, kForklift)->Unit(benchmark::kMillisecond);
+
+void MachineLevelFrame(benchmark::State& state, const Level& level) {
+    sw::log::set_quiet(true);
+    std::string error;
+    sw::WindowSettings settings;
+    settings.title = "Sitework machine level benchmark";
+    auto window = sw::Window::open(settings, error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    {
+        LevelRun run;
+        if (error = run.start(level); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        window->attach(run.world);
+        window->set_pacing(false);
+        for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
+        window->wait_for_gpu();
+
+        run.physics_seconds = 0;
+        std::vector<double> ms;
+        for (auto _ : state) {
+            auto from = Clock::now();
+            run.nudge(1.0 / 60.0);
+            window->frame(1.0 / 60.0);
+            window->wait_for_gpu();
+            double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+            state.SetIterationTime(seconds);
+            ms.push_back(seconds * 1000.0);
+        }
+        state.counters["median_ms"] = percentile(ms, 0.5);
+        state.counters["p99_ms"] = percentile(ms, 0.99);
+        state.counters["physics_ms"] =
+            run.physics_seconds * 1000.0 / static_cast<double>(ms.size());
+        state.counters["moving"] = run.moved();
+        state.counters["drawn"] = window->stats().meshes;
+    }
+    sw::log::set_quiet(false);
+}
+BENCHMARK_CAPTURE(MachineLevelFrame, crane, kCrane)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MachineLevelFrame, forklift, kForklift)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
