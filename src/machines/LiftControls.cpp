@@ -1,37 +1,19 @@
 #include "machines/LiftControls.hpp"
 
-#include "platform/physics/vehicle_controller.hpp"
+#include "machines/driven_controls.hpp"
 
 namespace sw::game {
 
-namespace {
-
-const sw::VehicleController* machine_of(const sw::SceneObject& object) {
-    for (const sw::SceneObject* o = &object; o; o = o->parent())
-        if (auto* v = o->get_component<sw::VehicleController>()) return v;
-    return nullptr;
-}
-
-}  // namespace
-
 bool LiftControls::on_screen() const {
-    const sw::VehicleController* machine = machine_of(object());
-    if (!machine || machine != sw::VehicleController::current()) return false;
-    // The pedals go during an intro and once the level is over: so do these.
-    const sw::SceneObject* pedals = machine->driving_canvas.get();
-    return !pedals || pedals->active_in_hierarchy();
+    return update_driven_controls(object(), nullptr);
 }
 
 void LiftControls::start() {
-    show(on_screen());
+    update_driven_controls(object(), controls.get());
 }
 
 void LiftControls::update() {
-    show(on_screen());
-}
-
-void LiftControls::show(bool on) {
-    if (controls->active_self() != on) controls->set_active(on);
+    update_driven_controls(object(), controls.get());
 }
 
 void LiftControls::describe(sw::TypeBuilder<LiftControls>& t) {

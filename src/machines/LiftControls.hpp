@@ -25,9 +25,6 @@ class LiftControls : public sw::Behaviour {
     void update() override;
 
     static void describe(sw::TypeBuilder<LiftControls>& t);
-
-  private:
-    void show(bool on);
 };
 
 // Keys count for a working part's controller when its object has no
