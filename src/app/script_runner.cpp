@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -264,24 +263,15 @@ class Runner {
                 mismatch("log line \"" + c.text + "\"",
                          lines.empty() ? "no new lines" : "\"" + lines.back() + "\" last");
             }
-            case Command::Op::expect_position: {
-                const glm::vec3 want(c.x, c.y, c.z);
-                const glm::vec3 at = object_of(c.target).transform().position();
-                if (glm::length(at - want) > c.within) {
-                    std::ostringstream s;
-                    s << "(" << at.x << ", " << at.y << ", " << at.z << ")";
-                    std::ostringstream w;
-                    w << c.target.text << " within " << c.within << " of (" << c.x << ", " << c.y
-                      << ", " << c.z << ")";
-                    mismatch(w.str(), s.str());
-                }
-                break;
-            }
+            case Command::Op::expect_position:
             case Command::Op::expect_local_position: {
-                const glm::vec3 at = object_of(c.target).transform().local_position();
+                const bool local = c.op == Command::Op::expect_local_position;
+                const Transform& t = object_of(c.target).transform();
+                const glm::vec3 at = local ? t.local_position() : t.position();
+                const std::string want = triple(c.x, c.y, c.z), within = format_number(c.within);
                 if (glm::length(at - glm::vec3(c.x, c.y, c.z)) > c.within)
-                    mismatch(c.target.text + " at local " + triple(c.x, c.y, c.z) + " within " +
-                                 format_number(c.within),
+                    mismatch(local ? c.target.text + " at local " + want + " within " + within
+                                   : c.target.text + " within " + within + " of " + want,
                              triple(at.x, at.y, at.z));
                 break;
             }
