@@ -39,9 +39,11 @@ void Container::land_on(sw::SceneObject& loader) {
     transform().set_rotation(loader.transform().rotation());
     object().set_parent(&loader, true);
     inTruck = true;
-    TaskHandeler& level = *TaskHandeler::Instance;
-    level.CraneCamera->set_active(false);
-    level.Loader->set_active(false);
+    // A level may leave out the crane view or the drop marker; hide what it has.
+    if (TaskHandeler* level = TaskHandeler::Instance.get()) {
+        if (sw::SceneObject* view = level->CraneCamera.get()) view->set_active(false);
+        if (sw::SceneObject* marker = level->Loader.get()) marker->set_active(false);
+    }
     sw::log::info("Trigger Stones");
 }
 

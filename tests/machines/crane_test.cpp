@@ -377,6 +377,26 @@ TEST_F(ContainerTest, ALandedContainerIgnoresHooksLoadersAndStones) {
     EXPECT_EQ(lines_since(from, "Trigger Stones").size(), 1u);
 }
 
+TEST_F(ContainerTest, ALevelWithoutCraneViewOrMarkerStillLandsWithoutErrors) {
+    for (bool sequencer : {true, false}) {
+        SCOPED_TRACE(sequencer ? "sequencer without views" : "no sequencer");
+        TaskHandeler::Instance->CraneCamera.reset();
+        TaskHandeler::Instance->Loader.reset();
+        if (!sequencer) TaskHandeler::Instance.reset();
+        container->inTruck = false;
+        box.set_parent(nullptr, true);
+        hook_to({40, 40, 0});
+        box.transform().set_position({-15, 0, 0});
+        const std::size_t start = sw::log::line_count();
+        hook_to({-15, 1.8f, 0});
+        hook_to({10, 3.0f, 0});
+        EXPECT_TRUE(container->inTruck);
+        EXPECT_EQ(box.parent(), &loader);
+        for (auto& line : sw::log::lines_since(start))
+            EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+    }
+}
+
 TEST_F(ContainerTest, StonesAndOtherTagsOnlyLog) {
     sw::SceneObject& stones = w.create_object("Stones");
     stones.set_tag("Stones");
