@@ -12,6 +12,7 @@
 #include "levelplay/NewBehaviourScript.hpp"
 #include "levelplay/PlayerActivator.hpp"
 #include "levelplay/PlayerTrigger.hpp"
+#include "levelplay/SettleTrigger.hpp"
 #include "levelplay/SpritesTrigger.hpp"
 #include "levelplay/TaskHandeler.hpp"
 #include "levelplay/TimerScript.hpp"
@@ -36,6 +37,7 @@ void register_levelplay_types(TypeRegistry& registry) {
     registry.add<LoaderTriggerAction>();
     registry.add<SpritesTrigger>();
     registry.add<MudTriggers>();
+    registry.add<SettleTrigger>();
     registry.add<PlayerTrigger>();
     registry.add<Audience>();
     registry.add<student>();

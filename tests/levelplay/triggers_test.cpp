@@ -13,6 +13,7 @@
 #include "levelplay/LoaderTriggerAction.hpp"
 #include "levelplay/MudTriggers.hpp"
 #include "levelplay/PlayerTrigger.hpp"
+#include "levelplay/SettleTrigger.hpp"
 #include "levelplay/SpritesTrigger.hpp"
 #include "levelplay/TriggerAction.hpp"
 #include "levelplay/gameplay_stage.hpp"
@@ -439,6 +440,68 @@ TEST_F(TriggerSiteTest, UnknownAnimationWordIsRejectedWithItsPlace) {
     EXPECT_NE(loaded.error->message().find("scenes/site.json"), std::string::npos);
     EXPECT_NE(loaded.error->message().find("SelectAnim"), std::string::npos)
         << loaded.error->message();
+}
+
+// A load set down in the zone: it must stay there, still and level, for a
+// second (50 steps) before the place counts.
+struct SettleCase {
+    const char* what;
+    const char* tag;
+    float tilt;        // degrees about x
+    float drift;       // metres a step
+    int leave_at;      // step it is lifted out for one step; -1 never
+    int settled_step;  // first step the list has run after; -1 never
+};
+
+std::ostream& operator<<(std::ostream& os, const SettleCase& c) {
+    return os << c.what;
+}
+
+class SettleTriggerTest : public TriggerTest, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(SettleTriggerTest, CountsALoadOnlyOnceItRests) {
+    const SettleCase& c = GetParam();
+    auto* place = sw::add_registered<sw::game::SettleTrigger>(zone());
+    int settled = 0, first = -1;
+    place->onSettled.add(std::function<void()>([&] { ++settled; }));
+    auto& load = mover("Pallet", c.tag);
+    load.transform().set_euler_angles({c.tilt, 0, 0});
+    move_in(load);
+    for (int step = 1; step <= 150; ++step) {
+        if (step == c.leave_at) move_out(load);
+        if (step == c.leave_at + 1) move_in(load);
+        if (c.drift > 0) load.transform().set_position({-0.8f + c.drift * step, 0, 0});
+        run(1);
+        if (settled && first < 0) first = step;
+    }
+    EXPECT_EQ(first, c.settled_step);
+    EXPECT_EQ(settled, c.settled_step < 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, SettleTriggerTest,
+    ::testing::Values(SettleCase{"set down level and left", "Red", 0, 0, -1, 51},
+                      SettleCase{"a slight lean is still resting", "Red", 5, 0, -1, 51},
+                      SettleCase{"jammed at a steep angle", "Red", 20, 0, -1, -1},
+                      SettleCase{"pushed slowly across", "Red", 0, 0.01f, -1, -1},
+                      SettleCase{"lifted off and set down again", "Red", 0, 0, 30, 81},
+                      SettleCase{"not a load", "Player", 0, 0, -1, -1}));
+
+TEST_F(TriggerTest, SettleTriggerWaitsForTheLoadThatRestsNotTheOneMoving) {
+    auto* place = sw::add_registered<sw::game::SettleTrigger>(zone());
+    int settled = 0;
+    place->onSettled.add(std::function<void()>([&] { ++settled; }));
+    auto& resting = mover("Resting", "Red");
+    auto& moving = mover("Moving", "Red");
+    move_in(resting);
+    for (int step = 1; step <= 60; ++step) {
+        moving.transform().set_position({-0.9f + 0.02f * step, 0.5f, 0});
+        run(1);
+    }
+    EXPECT_EQ(settled, 1);
+    w.destroy(resting);
+    run(60);
+    EXPECT_EQ(settled, 1);
 }
 
 }  // namespace
