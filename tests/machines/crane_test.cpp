@@ -11,6 +11,8 @@
 #include "levelplay/TaskHandeler.hpp"
 #include "machines/Container.hpp"
 #include "machines/Crane.hpp"
+#include "machines/CraneCamera.hpp"
+#include "machines/CraneKeys.hpp"
 #include "machines/DashboardButton.hpp"
 #include "machines/Hook.hpp"
 #include "machines/Move.hpp"
@@ -406,6 +408,92 @@ TEST_F(ContainerTest, StonesAndOtherTagsOnlyLog) {
     EXPECT_EQ(box.parent(), nullptr);
     EXPECT_FALSE(container->inTruck);
     EXPECT_EQ(lines_since(from, "Trigger Stones").size(), 1u);
+}
+
+// --- CraneKeys -----------------------------------------------------------------
+
+struct KeysCase {
+    const char* name;
+    std::vector<const char*> keys;
+    float yaw;       // the top's after one frame
+    glm::vec3 hook;  // the hook's local position after it
+};
+
+class CraneKeysTest : public CraneTest, public ::testing::WithParamInterface<KeysCase> {
+  protected:
+    void SetUp() override {
+        CraneTest::SetUp();
+        crane = sw::add_registered<Crane>(w.create_object("Crane"));
+        crane->craneTop = &top;
+        crane->hook = &hook;
+        crane->turnSpeed = 25.0f;
+        crane->hookVerticalSpeed = 2.5f;
+        crane->hookHorizontalSpeed = 5.0f;
+        keys = sw::add_registered<CraneKeys>(w.create_object("Controls"));
+        keys->crane = crane;
+    }
+    void frame_with(const std::vector<const char*>& held) {
+        for (const char* k : held) sw::input().set_key(k, true);
+        sw::input().new_frame();
+        run(1);
+        for (const char* k : held) sw::input().set_key(k, false);
+        sw::input().new_frame();
+    }
+    Crane* crane = nullptr;
+    CraneKeys* keys = nullptr;
+};
+
+TEST_P(CraneKeysTest, EachKeyWorksItsPartForOneFrame) {
+    const KeysCase& c = GetParam();
+    frame_with(c.keys);
+    EXPECT_NEAR(yaw(), c.yaw, 1e-3f);
+    EXPECT_NEAR(glm::length(at() - c.hook), 0.0f, 1e-4f)
+        << at().x << " " << at().y << " " << at().z;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CraneKeysTest,
+    ::testing::Values(KeysCase{"None", {}, 0, {-15, -2, 0}},
+                      KeysCase{"LeftArrow", {"Left"}, 359.5f, {-15, -2, 0}},
+                      KeysCase{"A", {"A"}, 359.5f, {-15, -2, 0}},
+                      KeysCase{"RightArrow", {"Right"}, 0.5f, {-15, -2, 0}},
+                      KeysCase{"D", {"D"}, 0.5f, {-15, -2, 0}},
+                      KeysCase{"LeftAndRightCancel", {"Left", "D"}, 0, {-15, -2, 0}},
+                      KeysCase{"UpRunsOut", {"Up"}, 0, {-15.1f, -2, 0}},
+                      KeysCase{"W", {"W"}, 0, {-15.1f, -2, 0}},
+                      KeysCase{"DownRunsIn", {"Down"}, 0, {-14.9f, -2, 0}},
+                      KeysCase{"S", {"S"}, 0, {-14.9f, -2, 0}},
+                      KeysCase{"RRaises", {"R"}, 0, {-15, -1.95f, 0}},
+                      KeysCase{"FLowers", {"F"}, 0, {-15, -2.05f, 0}},
+                      KeysCase{"TurnAndLowerTogether", {"Right", "F"}, 0.5f, {-15, -2.05f, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CraneKeysTest, CSwitchesTheViewOncePerPress) {
+    auto* views = sw::add_registered<CraneCamera>(w.create_object("Views"));
+    sw::Camera* cab = sw::add_registered<sw::Camera>(w.create_object("Cab"));
+    sw::Camera* ground = sw::add_registered<sw::Camera>(w.create_object("Ground"));
+    views->cabCamera = cab;
+    views->groundCamera = ground;
+    keys->view = views;
+    run(1);
+    ASSERT_TRUE(cab->enabled());
+    ASSERT_FALSE(ground->enabled());
+    sw::input().set_key("C", true);
+    sw::input().new_frame();
+    run(1);
+    EXPECT_FALSE(cab->enabled());
+    EXPECT_TRUE(ground->enabled());
+    // Held down, it does not switch back every frame.
+    for (int i = 0; i < 3; ++i) {
+        sw::input().new_frame();
+        run(1);
+    }
+    EXPECT_TRUE(ground->enabled());
+    sw::input().set_key("C", false);
+    sw::input().new_frame();
+    frame_with({"C"});
+    EXPECT_TRUE(cab->enabled());
+    EXPECT_FALSE(ground->enabled());
 }
 
 // --- TouchManager --------------------------------------------------------------
