@@ -878,7 +878,7 @@ TEST_F(FollowCameraTest, SitsBehindAndAboveAndEasesAfterTheTarget) {
     EXPECT_LT(aim_error(cam, {25, 1.8f, 5}), 0.05f);
 }
 
-TEST_F(FollowCameraTest, CameraButtonCyclesThreeViewsAndComesBack) {
+TEST_F(FollowCameraTest, CameraButtonCyclesFourViewsAndComesBack) {
     auto& t = w.create_object("Target");
     auto& c = camera();
     c.target = &t;
@@ -892,6 +892,14 @@ TEST_F(FollowCameraTest, CameraButtonCyclesThreeViewsAndComesBack) {
     c.next_view();
     run_frames(1);
     EXPECT_NEAR(c.object().transform().position().z, -8.0f * 0.55f, 1e-3f);  // close
+    c.next_view();
+    run_frames(1);
+    // Beside the target on its left, level with its front, looking at it.
+    const glm::vec3 side = c.object().transform().position();
+    EXPECT_NEAR(side.x, -8.0f * 0.8f, 1e-3f);
+    EXPECT_NEAR(side.z, 1.5f, 1e-3f);
+    EXPECT_NEAR(side.y, 4.0f * 0.3f, 1e-3f);
+    EXPECT_LT(aim_error(c.object(), {0, 1.5f, 1.5f}), 0.05f);
     c.next_view();
     run_frames(1);
     EXPECT_EQ(c.view(), 0);

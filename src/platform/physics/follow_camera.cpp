@@ -30,8 +30,12 @@ void FollowCamera::snap() {
 namespace {
 struct View {
     float distance, height;  // factors of the fields
+    float side = 0.0f;       // degrees round from behind, to the left
+    float ahead = 0.0f;      // m ahead of the target it looks at
 };
-constexpr View kViews[] = {{1.0f, 1.0f}, {1.7f, 2.2f}, {0.55f, 0.6f}};
+// Behind, farther and higher, close, and low from the left side, looking
+// at the front, where a fork or bucket meets its load.
+constexpr View kViews[] = {{1.0f, 1.0f}, {1.7f, 2.2f}, {0.55f, 0.6f}, {0.8f, 0.3f, 90.0f, 1.5f}};
 constexpr int kViewCount = static_cast<int>(sizeof(kViews) / sizeof(kViews[0]));
 constexpr float kWallGap = 0.3f;  // m kept clear of a wall behind the camera
 
@@ -112,9 +116,12 @@ void FollowCamera::late_update() {
     snap_ = false;
     last_ = t;
 
-    const glm::vec3 heading(std::sin(glm::radians(yaw_)), 0.0f, std::cos(glm::radians(yaw_)));
-    const glm::vec3 look = pivot_ + glm::vec3(0.0f, aim, 0.0f);
-    const glm::vec3 want = pivot_ - heading * back_ + glm::vec3(0.0f, up_, 0.0f);
+    auto along = [](float degrees) {
+        return glm::vec3(std::sin(glm::radians(degrees)), 0.0f, std::cos(glm::radians(degrees)));
+    };
+    const glm::vec3 look = pivot_ + along(yaw_) * v.ahead + glm::vec3(0.0f, aim, 0.0f);
+    const glm::vec3 want =
+        pivot_ + along(yaw_) * v.ahead - along(yaw_ + v.side) * back_ + glm::vec3(0.0f, up_, 0.0f);
     // Walls: along a ray from the target's look point to that place, the
     // first fixed solid thing that is not the target pulls the camera in at
     // once (loads and debris knocked about do not); it eases back out once

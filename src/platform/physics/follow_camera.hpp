@@ -32,8 +32,8 @@ class FollowCamera : public Behaviour {
     void set_target(SceneObject* object);
     // Goes straight to its place at the next late_update.
     void snap();
-    // The camera button: the next of three views (as set, farther and
-    // higher, close), easing over to it.
+    // The camera button: the next of four views (as set, farther and
+    // higher, close, low from the left side), easing over to it.
     void next_view();
     int view() const { return view_; }
 
