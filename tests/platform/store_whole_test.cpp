@@ -20,11 +20,13 @@
 
 #include "platform/core/log.hpp"
 #include "platform/store/settings_store.hpp"
+#include "sqlite_write_trap.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sw::SettingsStore;
+using test_support::WriteTrap;
 
 std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -71,56 +73,6 @@ std::map<std::string, int> in_memory(const SettingsStore& s) {
         if (s.has(key)) out[key] = s.get_int(key);
     return out;
 }
-
-struct MethodsPatch {
-    const sqlite3_io_methods* real = nullptr;
-    sqlite3_io_methods patched{};
-};
-
-// Writes fail as on a full disk while `full` is set. Each kind of file
-// (database, journal) has its own method table; each gets a copy with only
-// its write replaced.
-struct FullDisk {
-    static inline bool full = false;
-    static inline MethodsPatch patches[8];
-    static inline sqlite3_vfs* real_vfs = nullptr;
-    static inline sqlite3_vfs vfs{};
-
-    static int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
-        if (full) return SQLITE_FULL;
-        for (MethodsPatch& p : patches)
-            if (f->pMethods == &p.patched) return p.real->xWrite(f, data, n, offset);
-        return SQLITE_IOERR_WRITE;
-    }
-    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
-        int rc = real_vfs->xOpen(real_vfs, name, f, flags, out);
-        if (rc != SQLITE_OK || !f->pMethods) return rc;
-        for (MethodsPatch& p : patches) {
-            if (!p.real) {
-                p.real = f->pMethods;
-                p.patched = *f->pMethods;
-                p.patched.xWrite = write;
-            }
-            if (p.real == f->pMethods) {
-                f->pMethods = &p.patched;
-                break;
-            }
-        }
-        return rc;
-    }
-    FullDisk() {
-        real_vfs = sqlite3_vfs_find(nullptr);
-        vfs = *real_vfs;
-        vfs.zName = "sw-whole-full-disk";
-        vfs.xOpen = open;
-        sqlite3_vfs_register(&vfs, 1);
-    }
-    ~FullDisk() {
-        full = false;
-        sqlite3_vfs_unregister(&vfs);
-        sqlite3_vfs_register(real_vfs, 1);
-    }
-};
 
 class StoreWholeTest : public testing::Test {
   protected:
@@ -208,13 +160,13 @@ TEST_F(StoreWholeTest, ABatchThatCannotBeSavedIsUndoneInMemory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path sub = dir_ / c.what;
-        FullDisk disk;
+        WriteTrap disk;
         auto s = SettingsStore::open(sub);
         s->set_int("a", 10);
         if (c.unsaved_before) {
-            FullDisk::full = true;
+            WriteTrap::set_full(true);
             s->set_int("x", 5);
-            FullDisk::full = false;
+            WriteTrap::set_full(false);
         }
         std::size_t mark = sw::log::line_count();
         try {
@@ -224,11 +176,11 @@ TEST_F(StoreWholeTest, ABatchThatCannotBeSavedIsUndoneInMemory) {
                 SettingsStore::Batch inner(*s);
                 s->set_int("c", 3);
             }
-            FullDisk::full = c.full_at_end;
+            WriteTrap::set_full(c.full_at_end);
             if (c.throws) throw std::runtime_error("a step failed");
         } catch (const std::runtime_error&) {
         }
-        FullDisk::full = false;
+        WriteTrap::set_full(false);
         EXPECT_EQ(in_memory(*s), c.memory);
         auto errors = lines_with(mark, "ERROR ");
         if (c.logged) {
@@ -414,6 +366,111 @@ TEST_F(StoreWholeTest, AFolderThatCannotBeWrittenShowsItsProgressReadOnly) {
         EXPECT_EQ(read_bytes(sub / "settings.sqlite-wal"), wal_before) << "nothing written";
     }
     if (ran == 0) GTEST_SKIP() << "this system can make no folder unwritable here";
+}
+
+// One step of the small-disk sweep: what the game showed after a purchase on
+// a disk left with `free_kb` free, and what a relaunch with room found.
+struct FullStep {
+    int free_kb;
+    bool read_only, unsaved;
+    int coins, owned;                    // in memory after the purchase
+    int coins_relaunch, owned_relaunch;  // on disk
+    int relaunch_errors;
+};
+
+[[noreturn]] void purchase_on_a_small_disk(const fs::path& dir, int report) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount("sw-small", dir.c_str(), "tmpfs", 0, "size=512k"))
+        _exit(77);
+    const fs::path filler = dir / "filler";
+    for (int free_kb = 0; free_kb <= 64; free_kb += 4) {
+        const fs::path data = dir / std::to_string(free_kb);
+        {
+            auto s = SettingsStore::open(data);
+            SettingsStore::Batch seed(*s);
+            s->set_int("TotalCoinsEarned", 1000);
+            s->set_int("UnlockedPlayer1", 0);
+        }
+        // Fill the disk, then give back `free_kb`.
+        {
+            std::ofstream out(filler, std::ios::binary | std::ios::trunc);
+            const std::string block(4096, 'f');
+            while (out.write(block.data(), block.size())) {
+            }
+        }
+        std::error_code ec;
+        const auto size = fs::file_size(filler, ec);
+        fs::resize_file(filler, size > free_kb * 1024u ? size - free_kb * 1024u : 0, ec);
+
+        FullStep step{};
+        step.free_kb = free_kb;
+        {
+            auto s = SettingsStore::open(data);
+            {
+                SettingsStore::Batch purchase(*s);
+                s->set_int("TotalCoinsEarned", s->get_int("TotalCoinsEarned") - 300);
+                s->set_int("UnlockedPlayer1", 1);
+            }
+            step.read_only = s->read_only();
+            step.unsaved = s->has_unsaved_changes();
+            step.coins = s->get_int("TotalCoinsEarned", -1);
+            step.owned = s->get_int("UnlockedPlayer1", -1);
+        }
+        fs::remove(filler, ec);
+        std::size_t mark = sw::log::line_count();
+        auto again = SettingsStore::open(data);
+        step.coins_relaunch = again->get_int("TotalCoinsEarned", -1);
+        step.owned_relaunch = again->get_int("UnlockedPlayer1", -1);
+        step.relaunch_errors = static_cast<int>(lines_with(mark, "ERROR ").size());
+        again.reset();
+        fs::remove_all(data, ec);
+        if (write(report, &step, sizeof step) != sizeof step) _exit(3);
+    }
+    _exit(0);
+}
+
+TEST_F(StoreWholeTest, APurchaseOnAFullDiskIsWholeAfterARelaunch) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        purchase_on_a_small_disk(dir_, fds[1]);
+    }
+    close(fds[1]);
+    std::vector<FullStep> steps;
+    FullStep step{};
+    while (read(fds[0], &step, sizeof step) == sizeof step) steps.push_back(step);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "a small disk needs a private mount table (root)";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    int undone = 0;
+    int saved = 0;
+    for (const FullStep& s : steps) {
+        SCOPED_TRACE(std::to_string(s.free_kb) + " KB free");
+        const bool before = s.coins_relaunch == 1000 && s.owned_relaunch == 0;
+        const bool after = s.coins_relaunch == 700 && s.owned_relaunch == 1;
+        EXPECT_TRUE(before || after) << s.coins_relaunch << " coins, owned " << s.owned_relaunch;
+        EXPECT_EQ(s.relaunch_errors, 0);
+        if (s.read_only) {
+            // Nothing could be written at all: played on in memory, and said so.
+            EXPECT_TRUE(before);
+            EXPECT_TRUE(s.unsaved);
+            continue;
+        }
+        // What the game showed is what the next launch finds.
+        EXPECT_EQ(s.coins, s.coins_relaunch);
+        EXPECT_EQ(s.owned, s.owned_relaunch);
+        EXPECT_FALSE(s.unsaved);
+        (after ? saved : undone) += 1;
+    }
+    EXPECT_EQ(steps.size(), 17u);
+    EXPECT_GT(saved, 0) << "the sweep never left room for the purchase";
+    EXPECT_GT(undone, 0) << "the sweep never filled the disk within the purchase";
 }
 
 }  // namespace
