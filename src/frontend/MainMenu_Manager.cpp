@@ -32,6 +32,10 @@ void MainMenu_Manager::OnStart() {
 
 void MainMenu_Manager::updateCoins() {
     UserCoinsText->set_text(std::to_string(StoreScriptHandler::storeScript->getTotalEarnedCoins()));
+    // Shown with the coins: a balance the player sees must say when it will not last.
+    const sw::SettingsStore& store = sw::settings();
+    if (sw::SceneObject* n = saveNotice.get())
+        n->set_active(store.read_only() || store.has_unsaved_changes());
 }
 
 void MainMenu_Manager::PlayButtonClickSound() {
@@ -108,6 +112,7 @@ void MainMenu_Manager::describe(sw::TypeBuilder<MainMenu_Manager>& t) {
         .field("soundLabel", &M::soundLabel)
         .field("AdsPopup", &M::AdsPopup)
         .field("UserCoinsText", &M::UserCoinsText)
+        .field("saveNotice", &M::saveNotice)
         .op("OnStart", &M::OnStart)
         .op("updateCoins", &M::updateCoins)
         .op("PlayButtonClickSound", &M::PlayButtonClickSound)

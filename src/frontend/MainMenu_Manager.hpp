@@ -31,6 +31,9 @@ class MainMenu_Manager : public sw::Behaviour {
     sw::Ref<sw::Text> soundLabel;  // says "SOUND: ON" or "SOUND: OFF"; may be absent
     sw::Ref<sw::SceneObject> AdsPopup;
     sw::Ref<sw::Text> UserCoinsText;
+    // Optional: shown while progress cannot be saved (a read-only store, or
+    // changes that could not be written).
+    sw::Ref<sw::SceneObject> saveNotice;
 
     void start() override;
     void late_update() override;

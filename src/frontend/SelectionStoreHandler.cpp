@@ -75,12 +75,19 @@ void SelectionStoreHandler::buyProduct() {
         notEnoughCoins->set_active(true);
         return;
     }
-    wallet.setTotalEarnedCoins(wallet.getTotalEarnedCoins() -
-                               wallet.returnCostOfProduct(currentSelected));
-    show_owned(true);
-    sw::settings().set_int(unlocked_player_key(currentSelected), 1);
+    {
+        // Coins and ownership reach the file together or not at all.
+        sw::SettingsStore::Batch purchase(sw::settings());
+        const long long price = wallet.returnCostOfProduct(currentSelected);
+        wallet.setTotalEarnedCoins(coin_sum(wallet.getTotalEarnedCoins(), -price));
+        sw::settings().set_int(unlocked_player_key(currentSelected), 1);
+    }
+    // A purchase that could not be saved was undone.
+    const bool bought = owned(currentSelected);
+    show_owned(bought);
     updateCoins();
-    show_notice(notice, "Bought: " + machine_name(currentSelected));
+    show_notice(notice, bought ? "Bought: " + machine_name(currentSelected)
+                               : std::string("Could not save the purchase"));
 }
 
 std::string SelectionStoreHandler::machine_name(int machine) const {
@@ -90,6 +97,7 @@ std::string SelectionStoreHandler::machine_name(int machine) const {
 }
 
 void SelectionStoreHandler::UnlockAllGuns() {
+    sw::SettingsStore::Batch all(sw::settings());
     for (int i = 0; i < static_cast<int>(objectSelected.size()); ++i)
         sw::settings().set_int(unlocked_player_key(i), 1);
     checkUnlockedState();

@@ -123,12 +123,12 @@ void GameplayScript_Handler::unlock_and_pay(LevelMode mode) {
     }
     if (auto* wallet = StoreScriptHandler::storeScript.get()) {
         const int reward = wallet->getRewardOfLevel(selected_field(mode));
-        wallet->setTotalEarnedCoins(wallet->getTotalEarnedCoins() + reward);
+        wallet->setTotalEarnedCoins(coin_sum(wallet->getTotalEarnedCoins(), reward));
     }
 }
 
 void GameplayScript_Handler::show_coins_earned(int paid) {
-    coins_earned_ += paid;
+    coins_earned_ = coin_sum(coins_earned_, paid);
     if (coinsEarned) coinsEarned->count_up_to(static_cast<float>(coins_earned_));
     if (coinsTotalText) coinsTotalText->set_text("Total: " + std::to_string(stored_coins()));
 }
@@ -138,16 +138,20 @@ void GameplayScript_Handler::levelCompleteDialoug() {
     const int before = stored_coins();
     completeScreen->set_active(true);
     CompleteParticles->set_active(true);
-    // The bonus touches only the store, so it is paid also when the scene
-    // was opened without a main menu ever shown.
-    MainMenu_Manager::LevelReward();
-    sw::log::info("ParkingComplete");
-    for (LevelMode mode : kLevelModes) {
-        if (!ModeSelection::is_set(mode)) continue;
-        sw::log::info(mode_texts(mode).complete);
-        unlock_and_pay(mode);
+    {
+        // Bonus, unlock and reward are saved together or not at all.
+        sw::SettingsStore::Batch payment(sw::settings());
+        // The bonus touches only the store, so it is paid also when the scene
+        // was opened without a main menu ever shown.
+        MainMenu_Manager::LevelReward();
+        sw::log::info("ParkingComplete");
+        for (LevelMode mode : kLevelModes) {
+            if (!ModeSelection::is_set(mode)) continue;
+            sw::log::info(mode_texts(mode).complete);
+            unlock_and_pay(mode);
+        }
     }
-    show_coins_earned(stored_coins() - before);
+    show_coins_earned(coin_sum(stored_coins(), -static_cast<long long>(before)));
 }
 
 void GameplayScript_Handler::levelFailedDialoug() {
@@ -162,8 +166,11 @@ void GameplayScript_Handler::LevelCompleteTemp() {
     const int before = stored_coins();
     completeScreen->set_active(true);
     sw::log::info("ParkingComplete");
-    unlock_and_pay(LevelMode::parking);
-    show_coins_earned(stored_coins() - before);
+    {
+        sw::SettingsStore::Batch payment(sw::settings());
+        unlock_and_pay(LevelMode::parking);
+    }
+    show_coins_earned(coin_sum(stored_coins(), -static_cast<long long>(before)));
 }
 
 // ---- Buttons ----------------------------------------------------------------------

@@ -1,14 +1,23 @@
 #include "progress/StoreScriptHandler.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/core/world.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
 
 namespace sw::game {
 
+int coin_sum(int balance, long long change) {
+    // Both fit 33 bits, so the sum cannot overflow.
+    const long long sum = balance + std::clamp<long long>(change, INT32_MIN, INT32_MAX);
+    return static_cast<int>(std::clamp<long long>(sum, 0, INT32_MAX));
+}
+
 void add_stored_coins(int amount) {
     auto& store = sw::settings();
-    store.set_int(kTotalCoinsEarned, store.get_int(kTotalCoinsEarned, 0) + amount);
+    store.set_int(kTotalCoinsEarned, coin_sum(store.get_int(kTotalCoinsEarned, 0), amount));
 }
 
 void StoreScriptHandler::awake() {
@@ -24,6 +33,8 @@ void StoreScriptHandler::awake() {
 
 void StoreScriptHandler::firstTimeComing(int amount) {
     if (sw::settings().get_int(kFirstTimeComing, 0) != 0) return;
+    // The grant and its mark are one change: never marked but not granted.
+    sw::SettingsStore::Batch grant(sw::settings());
     sw::settings().set_int(kFirstTimeComing, 1);
     setTotalEarnedCoins(amount);
 }

@@ -10,6 +10,11 @@
 
 namespace sw::game {
 
+// `balance` changed by `change`, held to 0..INT32_MAX: coins never wrap to a
+// negative balance, and a price never takes more than there is. Every coin
+// sum goes through here.
+int coin_sum(int balance, long long change);
+
 // Adds to the stored coin balance directly, with or without a wallet (the
 // level bonus and the video rewards are paid this way).
 void add_stored_coins(int amount);

@@ -506,7 +506,7 @@ struct FullDisk {
     }
 };
 
-TEST_F(StoreTest, FailedWriteIsLoggedAndKeptInMemory) {
+TEST_F(StoreTest, FailedWriteIsLoggedKeptAndSavedWithTheNext) {
     {
         FullDisk disk;
         auto s = SettingsStore::open(dir_);
@@ -524,15 +524,19 @@ TEST_F(StoreTest, FailedWriteIsLoggedAndKeptInMemory) {
         EXPECT_NE(errors[0].find("'lost'"), std::string::npos) << errors[0];
         EXPECT_NE(errors[1].find("'before'"), std::string::npos) << errors[1];
 
-        // Once there is room again, writing works as before.
+        EXPECT_TRUE(s->has_unsaved_changes());
+
+        // Once there is room again, the next write saves the lost ones too:
+        // "after" may depend on them.
         FullDisk::full = false;
         s->set_int("after", 3);
+        EXPECT_FALSE(s->has_unsaved_changes());
     }
     RawDb raw(file());
     EXPECT_EQ(raw.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     auto s = SettingsStore::open(dir_);
-    EXPECT_EQ(s->get_int("before"), 1);
-    EXPECT_FALSE(s->has("lost"));
+    EXPECT_EQ(s->get_text("before"), "changed");
+    EXPECT_EQ(s->get_int("lost"), 2);
     EXPECT_EQ(s->get_int("after"), 3);
 }
 

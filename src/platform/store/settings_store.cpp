@@ -81,14 +81,25 @@ struct Stmt {
 
 struct Connection {
     sqlite3* db = nullptr;
-    sqlite3_stmt* upsert = nullptr;  // kept prepared for every write
+    // Kept prepared for every write.
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
     Connection() = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() { close(); }
+    int prepare_writes() {
+        int rc = sqlite3_prepare_v2(db, kUpsert, -1, &upsert, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+        return rc;
+    }
     void close() {
-        sqlite3_finalize(upsert);
-        upsert = nullptr;
+        for (sqlite3_stmt** st : {&upsert, &begin, &commit}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
+        }
         if (db) sqlite3_close(db);
         db = nullptr;
     }
@@ -141,6 +152,83 @@ std::string parse_row(sqlite3_stmt* st, Value& out) {
         return {};
     }
     return "unknown type " + in_quotes(type);
+}
+
+const char* type_name(const Value& v) {
+    switch (v.index()) {
+        case 0:
+            return "int";
+        case 1:
+            return "float";
+        default:
+            return "text";
+    }
+}
+
+// Runs a prepared statement that returns no rows.
+int run(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// One row through the prepared upsert; the statement is ready again after.
+int upsert(Connection& conn, std::string_view key, const Value& value) {
+    sqlite3_stmt* st = conn.upsert;
+    bind_text(st, 1, key);
+    bind_text(st, 2, type_name(value));
+    if (const int* i = std::get_if<int>(&value)) {
+        sqlite3_bind_int64(st, 3, *i);
+    } else if (const float* f = std::get_if<float>(&value)) {
+        sqlite3_bind_double(st, 3, static_cast<double>(*f));
+    } else {
+        bind_text(st, 3, std::get<std::string>(value));
+    }
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// A table can look right and still refuse every write (an extra NOT NULL
+// column, a trigger that raises or ignores): insert and update a trial row,
+// read it back, and roll it all back. Such a table is as good as damaged; a
+// file or folder that cannot be written is not.
+Attempt try_write(Connection& conn) {
+    constexpr std::string_view kKey = "settings.write-check";
+    sqlite3* db = conn.db;
+    int rc = run(conn.begin);
+    if (rc != SQLITE_OK) return from_error(db, rc, "cannot write");
+    std::string refused;
+    rc = upsert(conn, kKey, Value(1));
+    if (rc == SQLITE_OK) rc = upsert(conn, kKey, Value(2));
+    if (rc != SQLITE_OK) {
+        refused = sqlite3_errmsg(db);
+    } else {
+        Stmt back;
+        rc = sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &back.st,
+                                nullptr);
+        if (rc == SQLITE_OK) {
+            bind_text(back.st, 1, kKey);
+            rc = sqlite3_step(back.st);
+            if (rc != SQLITE_ROW || sqlite3_column_int(back.st, 0) != 2) {
+                refused = "a written row does not read back";
+                rc = SQLITE_CONSTRAINT;
+            } else {
+                rc = SQLITE_OK;
+            }
+        }
+    }
+    Attempt got;
+    if (rc != SQLITE_OK) {
+        int primary = rc & 0xff;
+        if (primary == SQLITE_CONSTRAINT || primary == SQLITE_ERROR || primary == SQLITE_MISMATCH)
+            got = corrupt("settings table refuses writes: " + refused);
+        else
+            got = from_error(db, rc, "cannot write");
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return got;
 }
 
 // Opens `file` into `conn` and loads its rows into `values`. The file is only
@@ -207,7 +295,7 @@ Attempt try_open(const fs::path& file, Connection& conn, Values& values) {
             return corrupt(std::string("settings table cannot be read: ") +
                            sqlite3_errmsg(conn.db));
         if (rc != SQLITE_OK) return from_error(conn.db, rc, "cannot read settings");
-        rc = sqlite3_prepare_v2(conn.db, kUpsert, -1, &conn.upsert, nullptr);
+        rc = conn.prepare_writes();
         if ((rc & 0xff) == SQLITE_ERROR)
             return corrupt(std::string("settings table cannot be written: ") +
                            sqlite3_errmsg(conn.db));
@@ -229,11 +317,14 @@ Attempt try_open(const fs::path& file, Connection& conn, Values& values) {
             values.clear();
             return from_error(conn.db, rc, "cannot read settings");
         }
+        // Before the file is changed in any way: it may yet be moved aside.
+        Attempt wrote = try_write(conn);
+        if (wrote.kind != Attempt::ok) return wrote;
     }
 
     sqlite3_db_config(conn.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (sqlite3_db_readonly(conn.db, "main") == 1)
-        log::warning("settings: " + name + " is read-only; changes will not be saved");
+        return {Attempt::failed, "the file is read-only"};
 
     // WAL with synchronous=NORMAL: a commit reaches the OS before the write
     // returns (safe against a crash of the game) without a sync per write.
@@ -251,10 +342,59 @@ Attempt try_open(const fs::path& file, Connection& conn, Values& values) {
     if (!has_table) {
         rc = sqlite3_exec(conn.db, kCreateTable, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return from_error(conn.db, rc, "cannot create the settings table");
-        rc = sqlite3_prepare_v2(conn.db, kUpsert, -1, &conn.upsert, nullptr);
+        rc = conn.prepare_writes();
         if (rc != SQLITE_OK) return from_error(conn.db, rc, "cannot prepare writes");
     }
     return {};
+}
+
+// `file` as a URI, so that open flags can ride along.
+std::string file_uri(const fs::path& file, const char* query) {
+    std::string out = "file:";
+    for (unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "?" + query;
+}
+
+// Loads `file` without ever writing to it or beside it. A folder that cannot
+// be written also cannot take the write-ahead log's index file, which
+// reading normally needs; then the file is read as it is (immutable).
+Attempt load_read_only(const fs::path& file, Values& values) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return {};
+    Attempt got;
+    for (const char* query : {"mode=ro", "mode=ro&immutable=1"}) {
+        Connection conn;
+        values.clear();
+        int rc = sqlite3_open_v2(file_uri(file, query).c_str(), &conn.db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) {
+            got = {Attempt::failed, std::string("cannot open: ") +
+                                        (conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc))};
+            continue;
+        }
+        sqlite3_extended_result_codes(conn.db, 1);
+        sqlite3_busy_timeout(conn.db, kBusyTimeoutMs);
+        Stmt select;
+        rc = sqlite3_prepare_v2(conn.db, kSelectAll, -1, &select.st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(select.st)) == SQLITE_ROW) {
+            Value value;
+            if (parse_row(select.st, value).empty())
+                values.insert_or_assign(column_string(select.st, 0), std::move(value));
+            rc = SQLITE_OK;
+        }
+        if (rc == SQLITE_DONE) return {};
+        got = from_error(conn.db, rc, "cannot read it");
+    }
+    values.clear();
+    return got;
 }
 
 bool path_taken(const fs::path& p) {
@@ -312,17 +452,6 @@ bool move_aside(const fs::path& file, const fs::path& aside, std::string& error)
     return true;
 }
 
-const char* type_name(const Value& v) {
-    switch (v.index()) {
-        case 0:
-            return "int";
-        case 1:
-            return "float";
-        default:
-            return "text";
-    }
-}
-
 template <class T>
 const T* find(const Values& values, std::string_view key) {
     auto it = values.find(key);
@@ -336,7 +465,12 @@ struct SettingsStore::Db {
 };
 
 SettingsStore::SettingsStore() = default;
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore() {
+    std::string error;
+    if (!save_unsaved(error))
+        log::error("settings: " + file_.string() + ": " + std::to_string(dirty_.size()) +
+                   " changes lost at close (" + error + ")");
+}
 
 std::unique_ptr<SettingsStore> SettingsStore::open_in_memory() {
     return std::unique_ptr<SettingsStore>(new SettingsStore());
@@ -347,6 +481,8 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const fs::path& dir) {
     store->file_ = dir / kFileName;
     const std::string name = store->file_.string();
     const std::string unsaved = "; settings will not be saved this session";
+    // Until a connection proves it can write, nothing is.
+    store->read_only_ = true;
 
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -373,10 +509,19 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const fs::path& dir) {
         got = try_open(store->file_, db->conn, store->values_);
     }
     if (got.kind != Attempt::ok) {
-        // Whatever loaded stays readable; the file is left as it is.
-        log::error("settings: cannot use " + name + " (" + got.reason + ")" + unsaved);
+        // The progress in it is still the player's: show it, keep changes in memory.
+        db->conn.close();
+        Attempt read = load_read_only(store->file_, store->values_);
+        if (read.kind != Attempt::ok) {
+            log::error("settings: cannot use " + name + " (" + got.reason + "; " + read.reason +
+                       ")" + unsaved);
+        } else {
+            log::error("settings: cannot write " + name + " (" + got.reason + "); loaded " +
+                       std::to_string(store->values_.size()) + " keys read-only" + unsaved);
+        }
         return store;
     }
+    store->read_only_ = false;
     store->db_ = std::move(db);
     return store;
 }
@@ -410,9 +555,7 @@ std::optional<std::string> SettingsStore::value_text(std::string_view key) const
 }
 
 void SettingsStore::set_int(std::string_view key, int value) {
-    Value v = value;
-    write_through(key, v);
-    values_.insert_or_assign(std::string(key), std::move(v));
+    set(key, value);
 }
 
 void SettingsStore::set_float(std::string_view key, float value) {
@@ -422,48 +565,96 @@ void SettingsStore::set_float(std::string_view key, float value) {
                      in_quotes(key) + " set to NaN; kept its previous value");
         return;
     }
-    Value v = value;
-    write_through(key, v);
-    values_.insert_or_assign(std::string(key), std::move(v));
+    set(key, value);
 }
 
 void SettingsStore::set_text(std::string_view key, std::string_view value) {
-    Value v = std::string(value);
-    write_through(key, v);
-    values_.insert_or_assign(std::string(key), std::move(v));
+    set(key, std::string(value));
 }
 
-void SettingsStore::write_through(std::string_view key, const Value& value) {
+void SettingsStore::set(std::string_view key, Value value) {
+    if (batch_depth_ > 0 && undo_.find(key) == undo_.end()) {
+        auto it = values_.find(key);
+        undo_.emplace(std::string(key),
+                      Before{it == values_.end() ? std::nullopt : std::optional<Value>(it->second),
+                             dirty_.count(key) > 0});
+    }
+    values_.insert_or_assign(std::string(key), std::move(value));
     if (file_.empty()) return;  // in memory by design
-    if (!db_) {
-        log::error("settings: " + file_.string() + ": " + in_quotes(key) +
-                   " not saved (no usable settings file this session)");
+    if (read_only_) {
+        if (!changed_)
+            log::error("settings: " + file_.string() + ": " + in_quotes(key) +
+                       " and later changes are kept in memory only (read-only this session)");
+        changed_ = true;
         return;
     }
-    sqlite3* db = db_->conn.db;
-    sqlite3_stmt* st = db_->conn.upsert;
-    bind_text(st, 1, key);
-    bind_text(st, 2, type_name(value));
-    if (const int* i = std::get_if<int>(&value)) {
-        sqlite3_bind_int64(st, 3, *i);
-    } else if (const float* f = std::get_if<float>(&value)) {
-        sqlite3_bind_double(st, 3, static_cast<double>(*f));
-    } else {
-        bind_text(st, 3, std::get<std::string>(value));
-    }
-    int rc = sqlite3_step(st);
-    std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc == SQLITE_DONE) return;
-    // An I/O error can leave a transaction open; the next write must start clean.
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    dirty_.emplace(key);
+    if (batch_depth_ > 0) return;
+    std::string error;
+    if (save_unsaved(error)) return;
     log::error("settings: " + file_.string() + ": could not save " + in_quotes(key) + " (" + error +
-               "); the new value is kept in memory only");
+               "); kept in memory, saved again with the next write");
+}
+
+bool SettingsStore::save_unsaved(std::string& error) {
+    if (dirty_.empty() || !db_) return dirty_.empty();
+    Connection& conn = db_->conn;
+    int rc = run(conn.begin);
+    for (auto it = dirty_.begin(); rc == SQLITE_OK && it != dirty_.end(); ++it)
+        rc = upsert(conn, *it, values_.find(*it)->second);
+    if (rc == SQLITE_OK) rc = run(conn.commit);
+    if (rc == SQLITE_OK) {
+        dirty_.clear();
+        return true;
+    }
+    error = sqlite3_errmsg(conn.db);
+    // A failed statement or commit can leave the transaction open; the next
+    // write must start clean.
+    if (!sqlite3_get_autocommit(conn.db))
+        sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+SettingsStore::Batch::Batch(SettingsStore& store)
+    : store_(store), exceptions_(std::uncaught_exceptions()) {
+    if (store_.batch_depth_++ == 0) {
+        store_.undo_.clear();
+        store_.batch_abandoned_ = false;
+    }
+}
+
+SettingsStore::Batch::~Batch() {
+    store_.end_batch(std::uncaught_exceptions() > exceptions_);
+}
+
+void SettingsStore::end_batch(bool abandoned) {
+    batch_abandoned_ = batch_abandoned_ || abandoned;
+    if (--batch_depth_ > 0) return;
+    std::map<std::string, Before, std::less<>> undo;
+    undo.swap(undo_);
+    if (undo.empty()) return;
+    std::string why = "it ended by an error";
+    if (!batch_abandoned_ && (read_only_ || file_.empty() || save_unsaved(why))) return;
+    std::string keys;
+    for (auto& [key, before] : undo) {
+        if (before.value)
+            values_.insert_or_assign(key, *before.value);
+        else
+            values_.erase(key);
+        if (!before.dirty) dirty_.erase(key);
+        keys += (keys.empty() ? "" : ", ") + in_quotes(key);
+    }
+    log::error("settings: " + (file_.empty() ? std::string() : file_.string() + ": ") +
+               "changes to " + keys + " not saved (" + why + "); undone in memory");
 }
 
 void SettingsStore::flush() {
     if (!db_) return;
+    std::string error;
+    // A batch still open saves when it ends, never by halves.
+    if (batch_depth_ == 0 && !save_unsaved(error))
+        log::error("settings: " + file_.string() + ": " + std::to_string(dirty_.size()) +
+                   " changes still not saved (" + error + ")");
     // With synchronous=NORMAL a checkpoint syncs the WAL before copying it
     // and the database file after, so a full checkpoint makes every write so
     // far survive power loss.

@@ -1,0 +1,72 @@
+// The shipped main menu says when progress cannot be saved, and only then.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "frontend/MainMenu_Manager.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/store/settings_store.hpp"
+#include "register_types_once.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sw::SettingsStore;
+
+TEST(SaveNotice, ShownOnTheMainMenuOnlyWhenProgressCannotBeSaved) {
+    test_support::register_types_once();
+    sw::log::set_quiet(true);
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("sw-save-notice-" + std::to_string(getpid()) +
+                                                      "-" + std::to_string(rd()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "plain-file") << "x";
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<SettingsStore>()> store;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a store that saves", [&] { return SettingsStore::open(dir / "data"); }, false},
+        {"a store in memory by design", [] { return SettingsStore::open_in_memory(); }, false},
+        // A data folder that cannot even be made.
+        {"a read-only store", [&] { return SettingsStore::open(dir / "plain-file" / "data"); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sw::reset_audio();
+        sw::install_settings(c.store());
+        auto w = std::make_unique<sw::World>();
+        sw::SceneSource source{SW_TEST_ASSETS, w.get()};
+        sw::LoadError error;
+        auto list = sw::load_scene_list(source, error);
+        ASSERT_TRUE(list) << error.message();
+        w->set_scene_list(list->scenes, [source](const sw::SceneInfo& info) {
+            return sw::make_scene_job(info.file, source);
+        });
+        auto boot = sw::load_scene_file(list->persistent, source);
+        ASSERT_FALSE(boot.error) << boot.error->message();
+        for (auto& root : boot.roots) w->keep_across_scenes(w->add_root(std::move(root)));
+        ASSERT_TRUE(w->load_scene_now(1));
+        w->run_frame(1.0 / 60);
+        sw::SceneObject* notice = w->find_path("/UI/SafeArea/SaveNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->active_self(), c.shown);
+        w.reset();
+        sw::install_settings(SettingsStore::open_in_memory());
+    }
+    sw::reset_audio();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
