@@ -24,6 +24,9 @@ class WindowFrames : public ::testing::Test {
     void SetUp() override {
         sw::register_ui_types(sw::types());
         sw::log::set_quiet(true);
+        // No X server needed (a DISPLAY is used when it is there).
+        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         sw::WindowSettings settings;
         settings.width = 320;
         settings.height = 240;
