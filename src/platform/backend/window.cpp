@@ -277,11 +277,12 @@ void Window::handle_events() {
 
 std::uint64_t Window::fingerprint(bool& ui_covers_screen) {
     UiFingerprint ui = ui_fingerprint(*world_);
-    ui_covers_screen = ui.covers_screen;
+    // Without a UI renderer nothing covers the 3D pass.
+    ui_covers_screen = ui.covers_screen && impl_->ui;
     Fingerprint f;
     f.add(ui.value);
-    f.add(ui.covers_screen);
-    if (!ui.covers_screen) {
+    f.add(ui_covers_screen);
+    if (!ui_covers_screen) {
         collect_render_list(*world_, impl_->list);
         f.add(scene_fingerprint(*world_, impl_->list));
     }
@@ -397,7 +398,9 @@ bool Window::screenshot(const std::string& file, std::string& error) {
         return false;
     }
     // Always drawn: the picture on screen may be older than the state.
-    paint(ui_fingerprint(*world_).covers_screen);
+    bool covered = false;
+    fingerprint(covered);
+    paint(covered);
     png::Image image;
     image.width = width_;
     image.height = height_;
