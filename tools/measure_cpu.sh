@@ -42,18 +42,25 @@ measure() {
         rm -rf "$data"
         return 1
     fi
-    local a b
+    # Under xvfb-run the X server is this script's sibling: what it spends
+    # showing the frames is shown beside the game's share.
+    local server
+    server=$(pgrep -P "$PPID" Xvfb || true)
+    local a b xa=0 xb=0
     a=$(cpu_of "$pid")
+    [[ -n $server ]] && xa=$(cpu_of "$server")
     sleep "$seconds"
     b=$(cpu_of "$pid")
+    [[ -n $server ]] && xb=$(cpu_of "$server")
     # Not SIGINT: a background job ignores it. SDL makes SIGTERM a quit, so
     # --stats still prints.
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    local share
-    share=$(awk -v d=$((b - a)) -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * d / t / s }')
-    printf '%-34s %6s%% of one core  %s\n' "$label" "$share" \
-        "$(grep -o '^stats: [0-9]* frames ([0-9]* drawn)' "$data/out.txt" | sed 's/^stats: //')"
+    share() { awk -v d="$1" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * d / t / s }'; }
+    local x=""
+    [[ -n $server ]] && x="(X server $(share $((xb - xa)))%)"
+    printf '%-36s %6s%% of one core %-18s %s\n' "$label" "$(share $((b - a)))" "$x" \
+        "$(grep -oE '^stats: [0-9]+ frames( \([0-9]+ drawn\))?' "$data/out.txt" | sed 's/^stats: //')"
     rm -rf "$data"
 }
 
