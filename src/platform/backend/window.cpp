@@ -182,8 +182,8 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     SDL_DisplayMode mode;
     int hz = SDL_GetWindowDisplayMode(i.window, &mode) == 0 ? mode.refresh_rate : 0;
     if (hz <= 0 || driver == "offscreen") hz = kDefaultRefreshHz;
-    w->period_ =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+    w->pacer_ = FramePacer(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz)));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     w->gl_version_ =
@@ -368,24 +368,11 @@ void Window::frame(double fixed_dt) {
 }
 
 void Window::pace(Clock::time_point frame_start) {
-    auto now = Clock::now();
-    // A swap that waited for the display returns about a refresh after the
-    // frame began: the display paces the loop, and the deadlines follow it.
-    const bool early = !(now - frame_start >= period_ - period_ / 8);
-    if (drew_ && vsync_) {
-        if (!early) {
-            early_swaps_ = 0;
-            next_deadline_ = now + period_;
-            return;
-        }
-        if (++early_swaps_ == kEarlySwapsToLog)
-            log::info("window: the swap does not wait for the display; pacing by sleeping");
-    }
-    if (next_deadline_ == Clock::time_point{} || now - next_deadline_ > period_)
-        next_deadline_ = now;  // fell behind: start again from now, no catching up
-    else if (now < next_deadline_)
-        std::this_thread::sleep_until(next_deadline_);
-    next_deadline_ += period_;
+    const auto now = Clock::now();
+    const auto next = pacer_.next_start(frame_start, now, drew_, vsync_);
+    if (pacer_.early_swaps() == kEarlySwapsToLog && drew_)
+        log::info("window: the swap does not wait for the display; pacing by sleeping");
+    if (next > now) std::this_thread::sleep_until(next);
 }
 
 void Window::wait_for_gpu() {

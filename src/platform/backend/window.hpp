@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/frame_pacer.hpp"
+
 namespace sw {
 
 class World;
@@ -105,12 +107,10 @@ class Window {
     bool drew_ = false;            // this frame was drawn, so it is presented
     bool redraw_ = true;           // the window lost its picture (exposed, resized)
     std::uint64_t presented_ = 0;  // fingerprint of what the window shows
-    std::chrono::steady_clock::duration period_{};  // of the display's refresh
-    int early_swaps_ = 0;  // in a row, to notice a vsync that does not wait
     long drawn_frames_ = 0;
     std::string gl_version_;
     std::chrono::steady_clock::time_point last_frame_{};
-    std::chrono::steady_clock::time_point next_deadline_{};
+    FramePacer pacer_{std::chrono::microseconds(16667)};
     std::vector<float> frame_ms_;
     long long draw_call_sum_ = 0, triangle_sum_ = 0, mesh_sum_ = 0;
     int last_draw_calls_ = 0, last_triangles_ = 0, last_meshes_ = 0;
