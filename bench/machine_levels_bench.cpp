@@ -224,6 +224,7 @@ void MachineLevelFrame(benchmark::State& state, const Level& level) {
         }
         window->attach(run.world);
         window->set_pacing(false);
+        window->set_draw_every_frame(true);
         for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
         window->wait_for_gpu();
 

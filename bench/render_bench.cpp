@@ -85,6 +85,7 @@ void BM_RenderFrame2000(benchmark::State& state) {
         build_scene(world, kObjects);
         window->attach(world);
         window->set_pacing(false);
+        window->set_draw_every_frame(true);
         for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
         window->wait_for_gpu();
 

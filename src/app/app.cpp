@@ -230,9 +230,9 @@ namespace {
 
 void print_stats(const FrameStats& s, bool window) {
     std::printf(
-        "stats: %ld frames, frame time median %.2f ms, p99 %.2f ms; per frame (average over "
-        "all frames) %.1f draw calls, %.0f triangles, %.0f meshes drawn%s\n",
-        s.frames, s.median_ms, s.p99_ms, s.draw_calls, s.triangles, s.meshes,
+        "stats: %ld frames (%ld drawn), frame time median %.2f ms, p99 %.2f ms; per drawn "
+        "frame %.1f draw calls, %.0f triangles, %.0f meshes drawn%s\n",
+        s.frames, s.drawn, s.median_ms, s.p99_ms, s.draw_calls, s.triangles, s.meshes,
         window ? "" : " (headless: nothing drawn)");
     std::fflush(stdout);
 }

@@ -701,7 +701,10 @@ TEST_F(UiRendererTest, BatchesKeepDrawOrder) {
     image(c.object(), "Icon", {10, 100, 40, 40}, {1, 1, 1, 1}, "gem");
     auto& ui = ready_renderer();
     Picture pic = render(w, ui);
-    EXPECT_EQ(ui.draw_calls(), 1);
+    // One draw for each run of plain rects (their own cheap shader) and each
+    // run of everything else: seven of each among the images, then the text
+    // and the icon together.
+    EXPECT_EQ(ui.draw_calls(), 15);
     EXPECT_EQ(ui.triangles(), 20 * 2 + 5 * 2 + 2);
     // Each image covers the left half of the one before: the later one wins.
     for (int i = 1; i < 20; ++i) {

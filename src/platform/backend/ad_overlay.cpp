@@ -11,6 +11,7 @@
 #include "platform/backend/gl_util.hpp"
 #include "platform/backend/text_atlas.hpp"
 #include "platform/core/log.hpp"
+#include "platform/render/frame_fingerprint.hpp"
 #include "platform/ui/event_system.hpp"
 
 namespace sw {
@@ -416,6 +417,28 @@ void AdOverlay::draw(int width, int height) {
     if (scissor) glEnable(GL_SCISSOR_TEST);
     if (!blend) glDisable(GL_BLEND);
     draw_calls_ = i.calls;
+}
+
+std::uint64_t AdOverlay::fingerprint() const {
+    const AdView v = ads().view();
+    Fingerprint f;
+    f.add(impl_->ready);
+    f.add(v.kind);
+    f.add(ads().banner_visible());
+    // An advert up counts down and animates: every frame differs.
+    if (v.kind != AdKind::none) {
+        f.add(v.elapsed);
+        f.add(v.duration);
+        f.add(v.can_close);
+    }
+    const PixelRect safe = screen().safe_area();
+    f.add(safe.x);
+    f.add(safe.y);
+    f.add(safe.w);
+    f.add(safe.h);
+    f.add(screen().width());
+    f.add(screen().height());
+    return f.value();
 }
 
 bool AdOverlay::pointer(int id, float x, float y, int phase) {

@@ -15,6 +15,7 @@
 // (or the back key) presses the close button when it works. The top banner
 // takes the taps that land on it.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/services/ads.hpp"
@@ -54,6 +55,8 @@ class AdOverlay {
     // test, culling, scissor and blending as it found them.
     void draw(int width, int height);
     int draw_calls() const { return draw_calls_; }
+    // What draw() would show now (see render/frame_fingerprint.hpp).
+    std::uint64_t fingerprint() const;
 
     // True when the event was taken and must not reach the game.
     bool handle_event(const SDL_Event& e);

@@ -56,6 +56,7 @@ struct Batch {
     int first = 0, count = 0;
     int page = -1;  // text page sampled, -1 none yet
     Scissor scissor;
+    bool flat = false;  // plain colour only: the plain program
 };
 
 const char* const kVertexShader = R"(
@@ -127,6 +128,16 @@ void main() {
 }
 )";
 
+// Plain rects: a software renderer runs every branch of the full shader for
+// every pixel, so they get one that does nothing else.
+const char* const kFlatFragmentShader = R"(
+in vec4 v_color;
+out vec4 frag;
+void main() {
+    frag = vec4(v_color.rgb * v_color.a, v_color.a);
+}
+)";
+
 float unit(float v) {
     return v >= 0.0f ? std::min(v, 1.0f) : 0.0f;  // NaN goes to 0
 }
@@ -187,8 +198,8 @@ struct UiRenderer::Impl {
     explicit Impl(TextAtlas::Options options) : text(options) {}
 
     bool ready = false;
-    GLuint program = 0, vao = 0, vbo = 0, icon_texture = 0, empty_texture = 0;
-    GLint u_screen = -1;
+    GLuint program = 0, flat_program = 0, vao = 0, vbo = 0, icon_texture = 0, empty_texture = 0;
+    GLint u_screen = -1, u_flat_screen = -1;
     std::vector<GLuint> pages;  // text page textures
     std::unordered_map<std::string, icons::UvRect> icon_uv;
     TextAtlas text;
@@ -210,13 +221,14 @@ struct UiRenderer::Impl {
         // Without a current context the names are gone with it anyway.
         if (SDL_GL_GetCurrentContext()) {
             if (program) glDeleteProgram(program);
+            if (flat_program) glDeleteProgram(flat_program);
             if (vbo) glDeleteBuffers(1, &vbo);
             if (vao) glDeleteVertexArrays(1, &vao);
             if (icon_texture) glDeleteTextures(1, &icon_texture);
             if (empty_texture) glDeleteTextures(1, &empty_texture);
             if (!pages.empty()) glDeleteTextures(static_cast<GLsizei>(pages.size()), pages.data());
         }
-        program = vbo = vao = icon_texture = empty_texture = 0;
+        program = flat_program = vbo = vao = icon_texture = empty_texture = 0;
         pages.clear();
         ready = false;
     }
@@ -231,7 +243,7 @@ struct UiRenderer::Impl {
     void draw_item(const UiItem& item);
     void draw_image(const SceneObject& o, const Image& img, PixelRect r, vec2 scale, Color c);
     void draw_text(const Text& t, PixelRect r, vec2 scale);
-    void emit(const Vertex* v, std::size_t n, int page);
+    void emit(const Vertex* v, std::size_t n, int page, bool flat = false);
     void flush();
 };
 
@@ -249,7 +261,8 @@ bool UiRenderer::Impl::init() {
         return false;
     }
     program = gl::make_program("ui", kVertexShader, kFragmentShader);
-    if (!program) {
+    flat_program = gl::make_program("ui flat", kVertexShader, kFlatFragmentShader);
+    if (!program || !flat_program) {
         log::error("ui: shaders do not build; the UI is not drawn");
         return false;
     }
@@ -257,6 +270,7 @@ bool UiRenderer::Impl::init() {
     u_screen = glGetUniformLocation(program, "u_screen");
     glUniform1i(glGetUniformLocation(program, "u_icons"), 0);
     glUniform1i(glGetUniformLocation(program, "u_text"), 1);
+    u_flat_screen = glGetUniformLocation(flat_program, "u_screen");
     glUseProgram(0);
 
     glGenVertexArrays(1, &vao);
@@ -314,10 +328,11 @@ bool UiRenderer::Impl::init() {
     return true;
 }
 
-void UiRenderer::Impl::emit(const Vertex* v, std::size_t n, int page) {
+void UiRenderer::Impl::emit(const Vertex* v, std::size_t n, int page, bool flat) {
     bool fresh = batches.empty() || !(batches.back().scissor == scissor) ||
+                 batches.back().flat != flat ||
                  (page >= 0 && batches.back().page >= 0 && batches.back().page != page);
-    if (fresh) batches.push_back({static_cast<int>(vertices.size()), 0, -1, scissor});
+    if (fresh) batches.push_back({static_cast<int>(vertices.size()), 0, -1, scissor, flat});
     Batch& b = batches.back();
     if (page >= 0) b.page = page;
     vertices.insert(vertices.end(), v, v + n);
@@ -336,6 +351,7 @@ void UiRenderer::Impl::flush() {
     glActiveTexture(GL_TEXTURE1);
     for (const Batch& b : batches) {
         if (b.count == 0) continue;
+        glUseProgram(b.flat ? flat_program : program);
         if (b.scissor.on) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(b.scissor.x, b.scissor.y, b.scissor.w, b.scissor.h);
@@ -371,6 +387,8 @@ void UiRenderer::Impl::draw(const World& world, int width, int height) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(flat_program);
+    glUniform2f(u_flat_screen, static_cast<float>(width), static_cast<float>(height));
     glUseProgram(program);
     glUniform2f(u_screen, static_cast<float>(width), static_cast<float>(height));
     glBindVertexArray(vao);
@@ -488,7 +506,7 @@ void UiRenderer::Impl::draw_image(const SceneObject& o, const Image& img, PixelR
         v.ly = v.y - centre.y;
         scratch.push_back(v);
     }
-    emit(scratch.data(), scratch.size(), -1);
+    emit(scratch.data(), scratch.size(), -1, base.mode == static_cast<float>(kFlat));
 }
 
 void UiRenderer::Impl::draw_text(const Text& t, PixelRect r, vec2 scale) {

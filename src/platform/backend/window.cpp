@@ -21,6 +21,8 @@
 #include "platform/backend/ui_renderer.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/render/frame_fingerprint.hpp"
+#include "platform/render/scene_render.hpp"
 #include "platform/ui/screen.hpp"
 
 namespace sw {
@@ -33,12 +35,11 @@ using Clock = std::chrono::steady_clock;
 // the program itself can see.
 const Clock::time_point g_start = Clock::now();
 
-constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+constexpr int kDefaultRefreshHz = 60;
 constexpr double kMaxFrameDt = 0.1;
-// A swap that returns sooner than this on average is not waiting for the
-// display, whatever the driver said.
-constexpr double kVsyncMinMs = 5.0;
-constexpr std::size_t kVsyncProbeFrames = 30;
+// Swaps this many times in a row returning before the display's refresh are
+// worth a log line: the driver's vsync does not wait.
+constexpr int kEarlySwapsToLog = 30;
 
 struct ContextKind {
     int profile, major, minor;
@@ -69,6 +70,7 @@ struct Window::Impl {
     std::unique_ptr<Renderer3D> renderer;
     std::unique_ptr<UiRenderer> ui;
     std::unique_ptr<AdOverlay> ads;
+    RenderList list;  // of the frame being looked at
     bool video = false;
 
     ~Impl() {
@@ -176,6 +178,12 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     w->finish_frames_ = driver == "offscreen";
     w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     if (!w->vsync_) SDL_GL_SetSwapInterval(0);
+    // Offscreen there is no display: its modes say 0 Hz or nothing.
+    SDL_DisplayMode mode;
+    int hz = SDL_GetWindowDisplayMode(i.window, &mode) == 0 ? mode.refresh_rate : 0;
+    if (hz <= 0 || driver == "offscreen") hz = kDefaultRefreshHz;
+    w->pacer_ = FramePacer(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz)));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     w->gl_version_ =
@@ -195,8 +203,8 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     // The safe area was given for the size asked for.
     if (fit < 1.0f) screen().scale_safe_area(fit);
     log::info("window: " + std::to_string(w->width_) + "x" + std::to_string(w->height_) + ", " +
-              SDL_GetCurrentVideoDriver() + ", " + w->gl_version_ + ", vsync " +
-              (w->vsync_ ? "on" : "off (frames paced by sleeping)"));
+              SDL_GetCurrentVideoDriver() + ", " + w->gl_version_ + ", " + std::to_string(hz) +
+              " Hz, vsync " + (w->vsync_ ? "on" : "off (frames paced by sleeping)"));
 
     sdl_input::open_game_controllers();
     sdl_audio::open();
@@ -245,6 +253,12 @@ void Window::handle_events() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+                // The window system may have lost the picture.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    redraw_ = true;
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_F11) {
@@ -261,12 +275,43 @@ void Window::handle_events() {
     }
 }
 
+std::uint64_t Window::fingerprint(bool& ui_covers_screen) {
+    UiFingerprint ui = ui_fingerprint(*world_);
+    // Without a UI renderer nothing covers the 3D pass.
+    ui_covers_screen = ui.covers_screen && impl_->ui;
+    Fingerprint f;
+    f.add(ui.value);
+    f.add(ui_covers_screen);
+    if (!ui_covers_screen) {
+        collect_render_list(*world_, impl_->list);
+        f.add(scene_fingerprint(*world_, impl_->list));
+    }
+    if (impl_->ads) f.add(impl_->ads->fingerprint());
+    f.add(width_);
+    f.add(height_);
+    return f.value();
+}
+
 void Window::draw() {
+    drew_ = false;
     if (!world_) return;
-    impl_->renderer->render(*world_, width_, height_);
-    last_draw_calls_ = impl_->renderer->draw_calls();
-    last_triangles_ = impl_->renderer->triangles();
-    last_meshes_ = impl_->renderer->instances();
+    bool covered = false;
+    const std::uint64_t seen = fingerprint(covered);
+    if (!redraw_ && !draw_every_frame_ && seen == presented_) return;
+    paint(covered);
+    drew_ = true;
+    redraw_ = false;
+    presented_ = seen;
+}
+
+void Window::paint(bool ui_covers_screen) {
+    last_draw_calls_ = last_triangles_ = last_meshes_ = 0;
+    if (!ui_covers_screen) {
+        impl_->renderer->render(*world_, width_, height_);
+        last_draw_calls_ = impl_->renderer->draw_calls();
+        last_triangles_ = impl_->renderer->triangles();
+        last_meshes_ = impl_->renderer->instances();
+    }
     if (impl_->ui) {
         impl_->ui->draw(*world_, width_, height_);
         last_draw_calls_ += impl_->ui->draw_calls();
@@ -284,22 +329,12 @@ void Window::frame(double fixed_dt) {
     if (last_frame_ != Clock::time_point{})
         dt = std::clamp(std::chrono::duration<double>(start - last_frame_).count(), 1e-4,
                         kMaxFrameDt);
-    if (pacing_ && vsync_ && last_frame_ != Clock::time_point{}) {
-        recent_intervals_.push_back(static_cast<float>(dt * 1000.0));
-        if (recent_intervals_.size() == kVsyncProbeFrames) {
-            if (percentile(recent_intervals_, 0.5) < kVsyncMinMs) {
-                vsync_ = false;
-                SDL_GL_SetSwapInterval(0);
-                log::info("window: the swap does not wait for the display; pacing by sleeping");
-            }
-            recent_intervals_.clear();
-        }
-    }
     last_frame_ = start;
     if (fixed_dt > 0) dt = fixed_dt;
 
     handle_events();
     last_draw_calls_ = last_triangles_ = last_meshes_ = 0;
+    drew_ = false;
     if (world_) world_->run_frame(dt);
 
     if (shot_after_ >= 0 && world_ && world_->time().real_time >= shot_after_) {
@@ -310,28 +345,34 @@ void Window::frame(double fixed_dt) {
         else
             log::error("screenshot " + why);
     }
-    SDL_GL_SwapWindow(impl_->window);
-    if (finish_frames_) glFinish();
+    if (drew_) {
+        SDL_GL_SwapWindow(impl_->window);
+        if (finish_frames_) glFinish();
+        ++drawn_frames_;
+    }
 
     auto done = Clock::now();
     frame_ms_.push_back(std::chrono::duration<float, std::milli>(done - start).count());
-    draw_call_sum_ += last_draw_calls_;
-    triangle_sum_ += last_triangles_;
-    mesh_sum_ += last_meshes_;
+    if (drew_) {
+        draw_call_sum_ += last_draw_calls_;
+        triangle_sum_ += last_triangles_;
+        mesh_sum_ += last_meshes_;
+    }
     if (frame_ms_.size() == 1) {
         char line[64];
         std::snprintf(line, sizeof line, "window: first frame after %.0f ms", ms_since_start());
         log::info(line);
     }
 
-    if (pacing_ && !vsync_) {
-        auto now = Clock::now();
-        if (next_deadline_ == Clock::time_point{} || now - next_deadline_ > kFramePeriod)
-            next_deadline_ = now;  // fell behind: start again from now, no catching up
-        else if (now < next_deadline_)
-            std::this_thread::sleep_until(next_deadline_);
-        next_deadline_ += kFramePeriod;
-    }
+    if (pacing_) pace(start);
+}
+
+void Window::pace(Clock::time_point frame_start) {
+    const auto now = Clock::now();
+    const auto next = pacer_.next_start(frame_start, now, drew_, vsync_);
+    if (pacer_.early_swaps() == kEarlySwapsToLog && drew_)
+        log::info("window: the swap does not wait for the display; pacing by sleeping");
+    if (next > now) std::this_thread::sleep_until(next);
 }
 
 void Window::wait_for_gpu() {
@@ -339,7 +380,14 @@ void Window::wait_for_gpu() {
 }
 
 bool Window::screenshot(const std::string& file, std::string& error) {
-    draw();
+    if (!world_) {
+        error = file + ": nothing to draw";
+        return false;
+    }
+    // Always drawn: the picture on screen may be older than the state.
+    bool covered = false;
+    fingerprint(covered);
+    paint(covered);
     png::Image image;
     image.width = width_;
     image.height = height_;
@@ -376,12 +424,14 @@ void Window::screenshot_after(double seconds, std::string file) {
 FrameStats Window::stats() const {
     FrameStats s;
     s.frames = static_cast<long>(frame_ms_.size());
+    s.drawn = drawn_frames_;
     if (s.frames == 0) return s;
     s.median_ms = percentile(frame_ms_, 0.5);
     s.p99_ms = percentile(frame_ms_, 0.99);
-    s.draw_calls = static_cast<double>(draw_call_sum_) / s.frames;
-    s.triangles = static_cast<double>(triangle_sum_) / s.frames;
-    s.meshes = static_cast<double>(mesh_sum_) / s.frames;
+    const double drawn = static_cast<double>(std::max(s.drawn, 1L));
+    s.draw_calls = static_cast<double>(draw_call_sum_) / drawn;
+    s.triangles = static_cast<double>(triangle_sum_) / drawn;
+    s.meshes = static_cast<double>(mesh_sum_) / drawn;
     return s;
 }
 

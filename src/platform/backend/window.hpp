@@ -7,9 +7,12 @@
 // open() says why and returns null, and the program runs headless instead.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/backend/frame_pacer.hpp"
 
 namespace sw {
 
@@ -23,12 +26,13 @@ struct WindowSettings {
 
 struct FrameStats {
     long frames = 0;
+    long drawn = 0;  // frames drawn and presented; the others changed nothing
     // Busy time of a frame: events, the world's frame, drawing and the swap
     // (with vsync the swap includes waiting for the display; offscreen, the
     // wait for the drawing to finish), without the sleep that paces frames
     // when vsync is not there.
     double median_ms = 0, p99_ms = 0;
-    // Averages over every frame drawn: draw calls and triangles of the 3D
+    // Averages over the frames drawn: draw calls and triangles of the 3D
     // scene and the UI together, meshes drawn (after culling to the view).
     double draw_calls = 0, triangles = 0, meshes = 0;
 };
@@ -48,13 +52,17 @@ class Window {
 
     // One whole frame: window events (to the input layer), world.run_frame
     // with the measured real frame time (clamped to 0.1 s) or `fixed_dt`
-    // when positive, drawing, and the swap. Paced to the display's refresh
-    // (or ~60 frames a second without vsync) unless pacing is off.
+    // when positive, drawing, and the swap. A frame that would show what the
+    // window already shows is neither drawn nor presented. Paced to the
+    // display's refresh (sleeping when the swap did not wait for it, or
+    // nothing was presented) unless pacing is off.
     void frame(double fixed_dt = 0);
     // Blocks until the GPU has finished everything drawn so far (benchmarks:
     // without a display to show it, nothing else waits for the drawing).
     void wait_for_gpu();
     void set_pacing(bool on);
+    // Draw every frame, changed or not (benchmarks of drawing).
+    void set_draw_every_frame(bool on) { draw_every_frame_ = on; }
 
     // The window was closed (or the program asked to quit).
     bool close_requested() const { return close_requested_; }
@@ -78,7 +86,14 @@ class Window {
     explicit Window(std::unique_ptr<Impl> impl);
 
     void handle_events();
+    // The render stage: draws unless the frame would show what is on screen.
     void draw();
+    // Draws the world as it is now; the 3D pass only when the UI does not
+    // cover it.
+    void paint(bool ui_covers_screen);
+    // What the frame would show (see render/frame_fingerprint.hpp).
+    std::uint64_t fingerprint(bool& ui_covers_screen);
+    void pace(std::chrono::steady_clock::time_point frame_start);
     void resized();
 
     std::unique_ptr<Impl> impl_;
@@ -88,11 +103,15 @@ class Window {
     bool pacing_ = true;
     bool vsync_ = false;
     bool finish_frames_ = false;
+    bool draw_every_frame_ = false;
+    bool drew_ = false;            // this frame was drawn, so it is presented
+    bool redraw_ = true;           // the window lost its picture (exposed, resized)
+    std::uint64_t presented_ = 0;  // fingerprint of what the window shows
+    long drawn_frames_ = 0;
     std::string gl_version_;
     std::chrono::steady_clock::time_point last_frame_{};
-    std::chrono::steady_clock::time_point next_deadline_{};
+    FramePacer pacer_{std::chrono::microseconds(16667)};
     std::vector<float> frame_ms_;
-    std::vector<float> recent_intervals_;  // to notice a vsync that does not wait
     long long draw_call_sum_ = 0, triangle_sum_ = 0, mesh_sum_ = 0;
     int last_draw_calls_ = 0, last_triangles_ = 0, last_meshes_ = 0;
     double shot_after_ = -1;
