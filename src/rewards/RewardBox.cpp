@@ -137,8 +137,7 @@ void RewardBox::CheckForAvailableRewards() {
             store.set_text(kRewardsCompletionDateTime, now_text);
         }
         const SysClock::time_point done = SysClock::from_time_t(*completion);
-        const double elapsed =
-            std::chrono::duration<double>(sw::now_local() - done).count() / 60.0;
+        const double elapsed = std::chrono::duration<double>(sw::now_local() - done).count() / 60.0;
         sw::log::info("Time Passed Since Last Reward: " +
                       format_float_general(static_cast<float>(elapsed)));
         if (waitTimeToActivateRewards <= elapsed) {
@@ -146,10 +145,10 @@ void RewardBox::CheckForAvailableRewards() {
             store.set_int(kCurrentRewardIndex, 0);
             currentRewardIndex = 0;
         } else {
-            sw::log::info("wait for " +
-                          format_float_general(
-                              static_cast<float>(waitTimeToActivateRewards - elapsed)) +
-                          " Minutes");
+            sw::log::info(
+                "wait for " +
+                format_float_general(static_cast<float>(waitTimeToActivateRewards - elapsed)) +
+                " Minutes");
             locked_ = true;
             opens_at_ = done + lock_length(waitTimeToActivateRewards);
         }
@@ -227,9 +226,8 @@ void RewardBox::AdClose() {
     options.on_complete = [this] {
         sw::guarded_step(*this, "RewardUser", [this] { RewardUser(); });
     };
-    sw::tween_fill(*progressBarFill,
-                   static_cast<float>(currentRewardIndex) / TOTAL_REWARDS, kFillSeconds,
-                   std::move(options));
+    sw::tween_fill(*progressBarFill, static_cast<float>(currentRewardIndex) / TOTAL_REWARDS,
+                   kFillSeconds, std::move(options));
 }
 
 void RewardBox::RewardUser() {
