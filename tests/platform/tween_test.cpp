@@ -64,13 +64,13 @@ struct EaseCase {
 
 TEST(EaseTable, ValuesAtPoints) {
     const EaseCase cases[] = {
-        {sw::Ease::linear, 0.25f, 0.25f},         {sw::Ease::in_quad, 0.5f, 0.25f},
-        {sw::Ease::out_quad, 0.5f, 0.75f},        {sw::Ease::in_out_quad, 0.25f, 0.125f},
-        {sw::Ease::in_out_quad, 0.75f, 0.875f},   {sw::Ease::in_cubic, 0.5f, 0.125f},
-        {sw::Ease::out_cubic, 0.5f, 0.875f},      {sw::Ease::in_out_cubic, 0.25f, 0.0625f},
-        {sw::Ease::in_out_sine, 0.5f, 0.5f},      {sw::Ease::in_out_sine, 0.25f, 0.1464466f},
-        {sw::Ease::out_back, 0.8f, 1.0464506f},   {sw::Ease::out_bounce, 0.5f, 0.765625f},
-        {sw::Ease::out_bounce, 0.2f, 0.3025f},    {sw::Ease::linear, -1.0f, 0.0f},
+        {sw::Ease::linear, 0.25f, 0.25f},       {sw::Ease::in_quad, 0.5f, 0.25f},
+        {sw::Ease::out_quad, 0.5f, 0.75f},      {sw::Ease::in_out_quad, 0.25f, 0.125f},
+        {sw::Ease::in_out_quad, 0.75f, 0.875f}, {sw::Ease::in_cubic, 0.5f, 0.125f},
+        {sw::Ease::out_cubic, 0.5f, 0.875f},    {sw::Ease::in_out_cubic, 0.25f, 0.0625f},
+        {sw::Ease::in_out_sine, 0.5f, 0.5f},    {sw::Ease::in_out_sine, 0.25f, 0.1464466f},
+        {sw::Ease::out_back, 0.8f, 1.0464506f}, {sw::Ease::out_bounce, 0.5f, 0.765625f},
+        {sw::Ease::out_bounce, 0.2f, 0.3025f},  {sw::Ease::linear, -1.0f, 0.0f},
         {sw::Ease::out_back, 2.0f, 1.0f},
     };
     for (const EaseCase& c : cases)

@@ -127,8 +127,7 @@ struct LoadCase {
 TEST_F(RewardBoxTest, FirstFrameShowsTheStoredCount) {
     const LoadCase cases[] = {
         {0, 0, -1, "6"},  // fresh: no fill set by code
-        {2, 2, 2.0f / 6, "4"},
-        {5, 5, 5.0f / 6, "1"},
+        {2, 2, 2.0f / 6, "4"}, {5, 5, 5.0f / 6, "1"},
         {-3, 0, -1, "6"},  // outside 0 to 6: clamped, and logged
         {9, 6, 1.0f, ""},  // locked, its lock starting now
     };
