@@ -77,11 +77,11 @@ std::optional<Ease> parse_ease(std::string_view word) {
     return std::nullopt;
 }
 
-TweenId Tweens::add(TweenSpec spec) {
+TweenId Tweens::add(TweenRequest request) {
     Entry e;
     e.id = next_id_++;
-    e.spec = std::move(spec);
-    if (!std::isfinite(e.spec.duration) || e.spec.duration < 0.0) e.spec.duration = 0.0;
+    e.request = std::move(request);
+    if (!std::isfinite(e.request.duration) || e.request.duration < 0.0) e.request.duration = 0.0;
     entries_.push_back(std::move(e));
     return entries_.back().id;
 }
@@ -93,18 +93,18 @@ void Tweens::kill(TweenId id) {
 
 void Tweens::kill_target(const Object& target) {
     for (Entry& e : entries_)
-        if (e.spec.target.get() == &target) e.dead = true;
+        if (e.request.target.get() == &target) e.dead = true;
 }
 
 bool Tweens::running(TweenId id) const {
     for (const Entry& e : entries_)
-        if (e.id == id) return !e.dead && e.spec.target.alive();
+        if (e.id == id) return !e.dead && e.request.target.alive();
     return false;
 }
 
 std::size_t Tweens::count() const {
     return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](auto& e) {
-        return !e.dead && e.spec.target.alive();
+        return !e.dead && e.request.target.alive();
     }));
 }
 
@@ -115,16 +115,17 @@ void Tweens::advance(double dt) {
     const std::size_t n = entries_.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (entries_[i].dead) continue;
-        const TweenSpec& spec = entries_[i].spec;
-        if (!spec.target.alive() || (spec.owner && !spec.owner->alive())) {
+        const TweenRequest& request = entries_[i].request;
+        if (!request.target.alive() || (request.owner && !request.owner->alive())) {
             entries_[i].dead = true;
             continue;
         }
         entries_[i].elapsed += dt;
         const double elapsed = entries_[i].elapsed;
-        const bool done = elapsed + kTimeEpsilon >= spec.duration;
-        const float k = done ? 1.0f : ease(spec.ease, static_cast<float>(elapsed / spec.duration));
-        auto apply = spec.apply;
+        const bool done = elapsed + kTimeEpsilon >= request.duration;
+        const float k =
+            done ? 1.0f : ease(request.ease, static_cast<float>(elapsed / request.duration));
+        auto apply = request.apply;
         try {
             if (apply) apply(k);
         } catch (const std::exception& ex) {
@@ -134,7 +135,7 @@ void Tweens::advance(double dt) {
         }
         if (!done || entries_[i].dead) continue;
         entries_[i].dead = true;
-        auto on_complete = std::move(entries_[i].spec.on_complete);
+        auto on_complete = std::move(entries_[i].request.on_complete);
         if (!on_complete) continue;
         try {
             on_complete();

@@ -41,7 +41,7 @@ std::optional<Ease> parse_ease(std::string_view word);
 
 using TweenId = std::uint64_t;
 
-struct TweenSpec {
+struct TweenRequest {
     Ref<Object> target;  // the tween lives as long as this
     // When set, also as long as this: whoever the callback belongs to.
     std::optional<Ref<Object>> owner;
@@ -54,7 +54,7 @@ struct TweenSpec {
 
 class Tweens {
   public:
-    TweenId add(TweenSpec spec);
+    TweenId add(TweenRequest request);
     // Stops a tween where it stands; its callback does not run.
     void kill(TweenId id);
     // Stops every tween on that target.
@@ -69,7 +69,7 @@ class Tweens {
   private:
     struct Entry {
         TweenId id = 0;
-        TweenSpec spec;
+        TweenRequest request;
         double elapsed = 0.0;
         bool dead = false;
     };

@@ -11,14 +11,14 @@ namespace {
 TweenId start(const Object& target, World* world, double seconds, TweenOptions& options,
               std::function<void(float)> apply) {
     if (!world) return 0;
-    TweenSpec spec;
-    spec.target = const_cast<Object*>(&target);
-    if (options.owner) spec.owner = Ref<Object>(const_cast<Object*>(options.owner));
-    spec.duration = seconds;
-    spec.ease = options.ease;
-    spec.apply = std::move(apply);
-    spec.on_complete = std::move(options.on_complete);
-    return world->tweens().add(std::move(spec));
+    TweenRequest request;
+    request.target = const_cast<Object*>(&target);
+    if (options.owner) request.owner = Ref<Object>(const_cast<Object*>(options.owner));
+    request.duration = seconds;
+    request.ease = options.ease;
+    request.apply = std::move(apply);
+    request.on_complete = std::move(options.on_complete);
+    return world->tweens().add(std::move(request));
 }
 
 float lerp(float a, float b, float k) {
