@@ -24,6 +24,7 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/app_services.hpp"
+#include "platform/services/clock.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -41,7 +42,8 @@ std::string usage() {
            "                [--safe-area X,Y,W,H] [--platform desktop|android|iphone]\n"
            "                [--log FILE] [--verbose] [--scene N] "
            "[--mode parking|road|house|destructable|free] [--level N]\n"
-           "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n";
+           "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n"
+           "                [--now \"YYYY-MM-DD HH:MM:SS\"] [--set KEY=VALUE]...\n";
 }
 
 namespace {
@@ -163,6 +165,22 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 error = "--level takes a level index from 0, not '" + v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--now") {
+            if (!value(v)) return std::nullopt;
+            auto t = parse_datetime_text(v);
+            if (!t) {
+                error = "--now takes a local time \"YYYY-MM-DD HH:MM:SS\", not '" + v + "'";
+                return std::nullopt;
+            }
+            o.now = static_cast<std::int64_t>(*t);
+        } else if (a == "--set") {
+            if (!value(v)) return std::nullopt;
+            auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "--set takes KEY=VALUE, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.preset.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--stats") {
@@ -211,6 +229,18 @@ fs::path find_assets(const Options& o) {
             if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
     }
     return SW_DEFAULT_ASSETS;
+}
+
+void preset_setting(const std::string& key, const std::string& text) {
+    int i;
+    float f;
+    if (parse_number(text, i))
+        settings().set_int(key, i);
+    else if (parse_number(text, f) && std::isfinite(f))
+        settings().set_float(key, f);
+    else
+        settings().set_text(key, text);
+    log::info("--set " + key + "=" + text);
 }
 
 // Creates the objects that live for the whole run (before any scene's first frame).
@@ -286,8 +316,10 @@ int run(const Options& o) {
         // Scripted and test runs never start a browser; the log shows the URL.
         set_url_launcher([](const std::string&) { return true; });
     }
+    if (o.now) set_clock_for_tests(std::chrono::system_clock::from_time_t(*o.now));
     std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
     install_settings(SettingsStore::open(data_dir));
+    for (const auto& [key, text] : o.preset) preset_setting(key, text);
 
     register_all_types(types());
     const fs::path assets = find_assets(o);

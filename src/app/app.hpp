@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sw::app {
@@ -22,6 +23,11 @@ struct Options {
     int width = 1280, height = 720;
     std::optional<std::vector<float>> safe_area;  // x, y, w, h
     std::string platform = "desktop";
+    // --now: the local wall clock stands at this moment for the whole run.
+    std::optional<std::int64_t> now;
+    // --set KEY=VALUE: written to the settings store before the first scene
+    // (a whole number as int, another number as float, else text).
+    std::vector<std::pair<std::string, std::string>> preset;
     int scene = -1;
     std::string mode;
     // --level: start at this level of --mode's list, opened (-1: as stored).

@@ -48,7 +48,9 @@ inline constexpr std::string_view kSFXVol = "SFXVol";
 inline constexpr std::string_view kVol = "Vol";
 inline constexpr float kVolumeDefault = 1.0f;
 inline constexpr std::string_view kCurrentRewardIndex = "CurrentRewardIndex";
-// Text: local date and time of the reward cycle's sixth claim.
+// Text: local date and time of the reward cycle's sixth claim, in the one
+// form local_datetime_text writes ("YYYY-MM-DD HH:MM:SS"); empty once the
+// box has opened again.
 inline constexpr std::string_view kRewardsCompletionDateTime = "RewardsCompletionDateTime";
 
 // "UnlockedPlayer" followed at once by the decimal index, no leading zeros:

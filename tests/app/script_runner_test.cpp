@@ -9,6 +9,9 @@
 
 #include "app/app.hpp"
 #include "platform/core/log.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/services/clock.hpp"
+#include "platform/store/settings_store.hpp"
 
 namespace {
 
@@ -192,5 +195,47 @@ TEST(CommandLine, LevelTakesAnIndexAndNeedsALevelMode) {
     ASSERT_TRUE(options) << error;
     sw::log::set_quiet(true);
     EXPECT_EQ(sw::app::run(*options), 2);
+    fs::remove_all(dir);
+}
+
+TEST(CommandLine, NowTakesALocalTimeAndSetTakesKeyEqualsValue) {
+    struct Case {
+        std::vector<std::string> args;
+        bool parses;
+    };
+    const Case cases[] = {
+        {{"--now", "2026-03-01 12:00:00"}, true},
+        {{"--now", "2026-02-30 12:00:00"}, false},
+        {{"--now", "12:00"}, false},
+        {{"--now"}, false},
+        {{"--set", "CurrentRewardIndex=6"}, true},
+        {{"--set", "RewardsCompletionDateTime="}, true},
+        {{"--set", "=6"}, false},
+        {{"--set", "CurrentRewardIndex"}, false},
+    };
+    for (const Case& c : cases) {
+        bool help = false;
+        std::string error;
+        EXPECT_EQ(sw::app::parse_options(c.args, error, help).has_value(), c.parses)
+            << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << ": " << error;
+    }
+    // Each preset keeps the type its text reads as.
+    fs::path dir = fs::temp_directory_path() / "sw-set-presets";
+    fs::remove_all(dir);
+    bool help = false;
+    std::string error;
+    auto options =
+        sw::app::parse_options({"--headless", "--data-dir", (dir / "data").string(), "--assets",
+                                SW_TEST_ASSETS, "--frames", "1", "--now", "2026-03-01 12:00:00",
+                                "--set", "A=6", "--set", "B=0.5", "--set", "C=2026-03-01 11:00:00"},
+                               error, help);
+    ASSERT_TRUE(options) << error;
+    sw::log::set_quiet(true);
+    EXPECT_EQ(sw::app::run(*options), 0);
+    EXPECT_EQ(sw::settings().get_int("A", -1), 6);
+    EXPECT_EQ(sw::settings().get_float("B", -1), 0.5f);
+    EXPECT_EQ(sw::settings().get_text("C"), "2026-03-01 11:00:00");
+    EXPECT_EQ(sw::now_text(), "2026-03-01 12:00:00");
+    sw::set_clock_for_tests(std::nullopt);
     fs::remove_all(dir);
 }

@@ -11,6 +11,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/render/effects.hpp"
+#include "platform/ui/rect_transform.hpp"
 
 namespace sw {
 
@@ -687,6 +688,7 @@ void Renderer3D::build_effects(const World& world, const glm::mat4& view, float 
              line.color);
     });
     visit_particle_systems(world, [&](const ParticleSystem& system) {
+        if (canvas_of(system.object())) return;  // the UI renderer draws those
         for (const ParticleSystem::Particle& p : system.particles()) {
             float half = p.size * 0.5f;
             if (!(half > 0)) continue;

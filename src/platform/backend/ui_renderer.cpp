@@ -19,6 +19,7 @@
 #include "platform/backend/text_atlas.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/render/effects.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace sw {
@@ -243,6 +244,7 @@ struct UiRenderer::Impl {
     void draw_item(const UiItem& item);
     void draw_image(const SceneObject& o, const Image& img, PixelRect r, vec2 scale, Color c);
     void draw_text(const Text& t, PixelRect r, vec2 scale);
+    void draw_particles(const SceneObject& o, const ParticleSystem& ps, PixelRect r, vec2 scale);
     void emit(const Vertex* v, std::size_t n, int page, bool flat = false);
     void flush();
 };
@@ -457,6 +459,32 @@ void UiRenderer::Impl::draw_item(const UiItem& item) {
         draw_image(o, *img, r, scale, c);
     }
     if (auto* t = o.get_component<Text>(); t && t->enabled()) draw_text(*t, r, scale);
+    if (auto* ps = o.get_component<ParticleSystem>(); ps && ps->enabled())
+        draw_particles(o, *ps, r, scale);
+}
+
+// A particle system under a canvas draws in the canvas: its particles'
+// offsets from the emitter are canvas units (y up) from the middle of its
+// rect, each a round dot or, when the emitter has an Image (enabled or not),
+// that image's sprite tinted by the particle's colour.
+void UiRenderer::Impl::draw_particles(const SceneObject& o, const ParticleSystem& ps, PixelRect r,
+                                      vec2 scale) {
+    static Image dot;
+    dot.sprite = "pill";
+    const Image* own = o.get_component<Image>();
+    const Image& look = own && !own->sprite.empty() ? *own : dot;
+    const glm::vec3 origin = o.transform().position();
+    const vec2 centre = r.center();
+    const float k = std::min(scale.x, scale.y);
+    for (const ParticleSystem::Particle& p : ps.particles()) {
+        const float half = p.size * 0.5f * k;
+        if (!(half > 0.0f) || !std::isfinite(half)) continue;
+        const glm::vec3 d = p.position - origin;
+        const vec2 at{centre.x + d.x * scale.x, centre.y - d.y * scale.y};
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
+        draw_image(o, look, {at.x - half, at.y - half, 2 * half, 2 * half}, scale,
+                   sanitized(p.color));
+    }
 }
 
 void UiRenderer::Impl::draw_image(const SceneObject& o, const Image& img, PixelRect r, vec2 scale,

@@ -126,6 +126,7 @@ void World::run_frame(double dt) {
     run_fixed_steps();
     if (input_hook) input_hook();
     run_list(Behaviour::kUpdate);
+    tweens_.advance(time_.frame_dt * time_.time_scale);
     run_routines();
     run_list(Behaviour::kLate);
     if (render_hook) render_hook();

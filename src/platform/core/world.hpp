@@ -11,6 +11,7 @@
 
 #include "platform/core/behaviour.hpp"
 #include "platform/core/scene_object.hpp"
+#include "platform/core/tween.hpp"
 
 namespace sw {
 
@@ -89,14 +90,16 @@ class World {
     //  4. 0..n physics steps: fixed_update, the physics hook, trigger callbacks
     //  5. input hook
     //  6. update
-    //  7. routines whose wait is over
-    //  8. late_update
-    //  9. render hook
-    // 10. deferred destroys
+    //  7. tweens, by game time
+    //  8. routines whose wait is over
+    //  9. late_update
+    // 10. render hook
+    // 11. deferred destroys
     void run_frame(double dt);
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
+    Tweens& tweens() { return tweens_; }
 
     // Scene list and loads.
     void set_scene_list(std::vector<SceneInfo> scenes, SceneJobFactory factory);
@@ -184,6 +187,7 @@ class World {
     std::unique_ptr<SceneObject> take_root(SceneObject& object);
 
     Time time_;
+    Tweens tweens_;
     std::vector<SceneInfo> scenes_;
     SceneJobFactory factory_;
     int active_index_ = -1;

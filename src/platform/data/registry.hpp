@@ -386,6 +386,24 @@ class TypeBuilder {
         return *this;
     }
 
+    // A list of such enum values, each written as its word.
+    template <class C, class E, std::size_t N>
+    TypeBuilder& choice(const char* name, std::vector<E> C::*member,
+                        const std::array<const char*, N>& names) {
+        static_assert(std::is_base_of_v<C, T> && std::is_enum_v<E>);
+        field(name, member);
+        FieldInfo& f = info_.fields.back();
+        f.choices.assign(names.begin(), names.end());
+        f.get = [member, words = f.choices](const Component& c) {
+            FieldValue v = detail::to_value(static_cast<const T&>(c).*member);
+            for (FieldValue& e : v.list)
+                if (e.i >= 0 && static_cast<std::size_t>(e.i) < words.size())
+                    e.s = words[static_cast<std::size_t>(e.i)];
+            return v;
+        };
+        return *this;
+    }
+
     template <class C>
     TypeBuilder& op(const char* name, void (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>);

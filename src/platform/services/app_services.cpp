@@ -1,6 +1,7 @@
 #include "platform/services/app_services.hpp"
 
 #include "platform/core/log.hpp"
+#include "platform/services/clock.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -73,16 +74,6 @@ double draw_unit_inclusive() {
 }
 
 // --- Clock ---------------------------------------------------------------
-
-struct Clock {
-    std::mutex mutex;
-    std::optional<std::time_t> override_time;
-};
-
-Clock& clock_state() {
-    static Clock c;
-    return c;
-}
 
 bool is_leap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -312,19 +303,16 @@ float random_value() {
 
 // --- Clock ---------------------------------------------------------------
 
+// One clock for the whole game: these are views of now_local().
 void set_clock_override(std::optional<std::time_t> t) {
-    Clock& c = clock_state();
-    std::lock_guard lock(c.mutex);
-    c.override_time = t;
+    if (t)
+        set_clock_for_tests(std::chrono::system_clock::from_time_t(*t));
+    else
+        set_clock_for_tests(std::nullopt);
 }
 
 std::time_t now() {
-    Clock& c = clock_state();
-    {
-        std::lock_guard lock(c.mutex);
-        if (c.override_time) return *c.override_time;
-    }
-    return std::time(nullptr);
+    return std::chrono::system_clock::to_time_t(now_local());
 }
 
 std::string local_datetime_text(std::time_t t) {

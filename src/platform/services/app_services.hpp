@@ -52,7 +52,8 @@ float random_range(float min, float max_inclusive);
 float random_value();
 
 // --- Clock and local date-time text ------------------------------------------
-// now() is the override when set, else the system clock.
+// now() is now_local() (services/clock.hpp) in whole seconds; the override
+// sets that clock.
 void set_clock_override(std::optional<std::time_t> t);
 std::time_t now();
 

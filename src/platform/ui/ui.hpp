@@ -11,7 +11,7 @@
 
 namespace sw {
 
-// Canvas, RectTransform, Text, Image, Button, ListView.
+// Canvas, RectTransform, Text, Image, Button, ListView, Tween.
 void register_ui_types(TypeRegistry& registry);
 
 }  // namespace sw

@@ -1,3 +1,4 @@
+#include "platform/ui/tween.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace sw {
@@ -9,6 +10,7 @@ void register_ui_types(TypeRegistry& registry) {
     registry.add<Image>();
     registry.add<Button>();
     registry.add<ListView>();
+    registry.add<Tween>();
 }
 
 }  // namespace sw
