@@ -17,6 +17,7 @@
 #include "frontend/game_settings.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
+#include "platform/core/frame_times.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -244,27 +245,19 @@ class HeadlessStats {
     void time(F&& f) {
         auto start = std::chrono::steady_clock::now();
         f();
-        ms_.push_back(
-            std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        ms_.add(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
     }
     FrameStats stats() const {
         FrameStats s;
-        s.frames = static_cast<long>(ms_.size());
-        if (ms_.empty()) return s;
-        auto sorted = ms_;
-        std::sort(sorted.begin(), sorted.end());
-        auto at = [&](double p) {
-            auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size())));
-            return sorted[std::min(sorted.size(), std::max<std::size_t>(k, 1)) - 1];
-        };
-        s.median_ms = at(0.5);
-        s.p99_ms = at(0.99);
+        s.frames = ms_.count();
+        s.median_ms = ms_.percentile(0.5);
+        s.p99_ms = ms_.percentile(0.99);
         return s;
     }
 
   private:
-    std::vector<float> ms_;
+    FrameTimes ms_;
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/frame_times.hpp"
+
 namespace sw {
 
 class World;
@@ -26,7 +28,7 @@ struct FrameStats {
     // Busy time of a frame: events, the world's frame, drawing and the swap
     // (with vsync the swap includes waiting for the display; offscreen, the
     // wait for the drawing to finish), without the sleep that paces frames
-    // when vsync is not there.
+    // when vsync is not there. Over the last FrameTimes::kKept frames.
     double median_ms = 0, p99_ms = 0;
     // Averages over every frame drawn: draw calls and triangles of the 3D
     // scene and the UI together, meshes drawn (after culling to the view).
@@ -91,7 +93,7 @@ class Window {
     std::string gl_version_;
     std::chrono::steady_clock::time_point last_frame_{};
     std::chrono::steady_clock::time_point next_deadline_{};
-    std::vector<float> frame_ms_;
+    FrameTimes frame_ms_;  // the last ones only: nothing grows with frames
     std::vector<float> recent_intervals_;  // to notice a vsync that does not wait
     long long draw_call_sum_ = 0, triangle_sum_ = 0, mesh_sum_ = 0;
     int last_draw_calls_ = 0, last_triangles_ = 0, last_meshes_ = 0;
