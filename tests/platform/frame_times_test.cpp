@@ -12,7 +12,7 @@ TEST(Percentile, NearestRank) {
         double p;
         double want;
     } cases[] = {
-        {{}, 0.5, 0}, {{7}, 0.0, 7}, {{7}, 0.99, 7}, {{3, 1, 2}, 0.5, 2},
+        {{}, 0.5, 0},      {{7}, 0.0, 7},      {{7}, 0.99, 7},      {{3, 1, 2}, 0.5, 2},
         {hundred, 0.0, 1}, {hundred, 0.5, 50}, {hundred, 0.99, 99}, {hundred, 1.0, 100},
     };
     for (const Case& c : cases)

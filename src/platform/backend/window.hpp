@@ -93,7 +93,7 @@ class Window {
     std::string gl_version_;
     std::chrono::steady_clock::time_point last_frame_{};
     std::chrono::steady_clock::time_point next_deadline_{};
-    FrameTimes frame_ms_;  // the last ones only: nothing grows with frames
+    FrameTimes frame_ms_;                  // the last ones only: nothing grows with frames
     std::vector<float> recent_intervals_;  // to notice a vsync that does not wait
     long long draw_call_sum_ = 0, triangle_sum_ = 0, mesh_sum_ = 0;
     int last_draw_calls_ = 0, last_triangles_ = 0, last_meshes_ = 0;
