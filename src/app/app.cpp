@@ -268,6 +268,15 @@ int run(const Options& o) {
         std::fprintf(stderr, "cannot write the log file %s\n", o.log_file.c_str());
         return 2;
     }
+    if (!o.script.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(o.script, ec)) {
+            std::fprintf(stderr, "%s: %s\n", o.script.c_str(),
+                         fs::is_directory(o.script, ec) ? "a folder, not a script file"
+                                                        : "no such script file");
+            return 2;
+        }
+    }
     set_platform(*parse_platform(o.platform));
     seed_random(o.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr))));
     screen().set_size(o.width, o.height);

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/input.hpp"
+
 namespace sw::script {
 namespace {
 
@@ -175,12 +177,20 @@ bool parse_float(std::string_view s, float& out) {
     return ec == std::errc() && p == end && std::isfinite(out);
 }
 
-bool parse_int(std::string_view s, int& out) {
-    if (s.empty()) return false;
+enum class IntRead { ok, bad, too_large };
+
+IntRead parse_int(std::string_view s, int& out) {
+    if (s.empty()) return IntRead::bad;
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end;
+    if (p != end) return IntRead::bad;
+    if (ec == std::errc::result_out_of_range) return IntRead::too_large;
+    return ec == std::errc() ? IntRead::ok : IntRead::bad;
 }
+
+// About eleven days of game time: far past any real script, and a frame
+// count that fits at any frame time a run accepts.
+constexpr double kMaxWaitSeconds = 1e6;
 
 bool ends_with_png(std::string_view s) {
     if (s.size() < 4) return false;
@@ -257,7 +267,11 @@ class Args {
     }
 
     bool integer_from(const Token& t, const char* what, int min, int& out) {
-        if (t.quoted || !parse_int(t.text, out))
+        IntRead read = t.quoted ? IntRead::bad : parse_int(t.text, out);
+        if (read == IntRead::too_large)
+            return fail(std::string(what) + " " + show(t.text) + " is out of range (at most " +
+                        std::to_string(INT_MAX) + ")");
+        if (read != IntRead::ok)
             return fail(std::string("bad whole number ") + show(t.text) + " for " + what);
         if (out < min) {
             if (min == 0) return fail(std::string(what) + " must not be negative");
@@ -401,6 +415,9 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
     if (name == "wait") {
         cmd.op = Op::wait;
         ok = a.number("seconds", cmd.seconds);
+        if (ok && cmd.seconds > kMaxWaitSeconds)
+            ok = a.fail("seconds " + show(tokens[1].text) + " is out of range (at most " +
+                        std::to_string(static_cast<long>(kMaxWaitSeconds)) + ")");
     } else if (name == "frames") {
         cmd.op = Op::frames;
         ok = a.integer("frame count", 0, cmd.count);
@@ -416,7 +433,14 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
              a.number("y2", cmd.y2) && a.hold_frames(cmd.count);
     } else if (name == "key") {
         cmd.op = Op::key;
-        ok = a.word("key name", cmd.name) && a.hold_frames(cmd.count);
+        ok = a.word("key name", cmd.name);
+        if (ok && !known_key(cmd.name)) {
+            std::string known;
+            for (std::string_view k : kKeyNames)
+                known += (known.empty() ? "" : ", ") + std::string(k);
+            ok = a.fail("unknown key " + show(cmd.name) + " (" + known + ")");
+        }
+        ok = ok && a.hold_frames(cmd.count);
     } else if (name == "call") {
         cmd.op = Op::call;
         ok = a.target(cmd.target) && a.word("operation", cmd.name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -22,6 +23,8 @@ namespace {
 
 using script::Command;
 using script::Target;
+
+constexpr long kMaxFrames = INT_MAX;  // as many as `frames` takes
 
 struct Failed {
     std::string message;
@@ -167,9 +170,16 @@ class Runner {
 
     void execute(const Command& c) {
         switch (c.op) {
-            case Command::Op::wait:
-                frames(static_cast<long>(std::ceil(c.seconds / host_.frame_dt - 1e-6)));
+            case Command::Op::wait: {
+                // Checked before converting: a frame count past a long is undefined.
+                double n = std::ceil(c.seconds / host_.frame_dt - 1e-6);
+                if (!(n <= kMaxFrames))
+                    fail("wait " + format_number(c.seconds) + " is more than " +
+                         std::to_string(kMaxFrames) + " frames at " +
+                         format_number(host_.frame_dt) + " s a frame");
+                frames(static_cast<long>(n));
                 break;
+            }
             case Command::Op::frames:
                 frames(c.count);
                 break;
