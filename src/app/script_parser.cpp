@@ -312,6 +312,24 @@ class Args {
         return true;
     }
 
+    // A scene by index (digits) or by name.
+    bool scene(Command& cmd) {
+        const Token* t = take("scene");
+        if (!t) return false;
+        char first = t->text.empty() ? '\0' : t->text[0];
+        bool numeric = !t->quoted && ((first >= '0' && first <= '9') || first == '-' ||
+                                      first == '+' || first == '.');
+        if (numeric) {
+            int index = 0;
+            if (!integer_from(*t, "scene index", 0, index)) return false;
+            cmd.scene_index = index;
+            return true;
+        }
+        if (t->text.empty()) return fail("scene name must not be empty");
+        cmd.name = t->text;
+        return true;
+    }
+
     bool value(const char* what, Arg& out) {
         const Token* t = take(what);
         if (!t) return false;
@@ -342,20 +360,7 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
         return false;
     } else if (c == "scene") {
         cmd.op = Command::Op::expect_scene;
-        if (const Token* t = a.take("scene")) {
-            char first = t->text.empty() ? '\0' : t->text[0];
-            bool numeric = !t->quoted && ((first >= '0' && first <= '9') || first == '-' ||
-                                          first == '+' || first == '.');
-            if (numeric) {
-                int index = 0;
-                ok = a.integer_from(*t, "scene index", 0, index);
-                cmd.scene_index = index;
-            } else if (t->text.empty()) {
-                ok = a.fail("scene name must not be empty");
-            } else {
-                cmd.name = t->text;
-            }
-        }
+        ok = a.scene(cmd);
     } else if (c == "active" || c == "inactive") {
         cmd.op = c == "active" ? Command::Op::expect_active : Command::Op::expect_inactive;
         ok = a.target(cmd.target);
@@ -464,6 +469,9 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
                 ok = a.fail("unknown outcome " + show(outcome) + " (complete or skip)");
             }
         }
+    } else if (name == "load") {
+        cmd.op = Op::load;
+        ok = a.scene(cmd);
     } else if (name == "screenshot") {
         cmd.op = Op::screenshot;
         ok = a.word("file", cmd.name);
@@ -646,6 +654,8 @@ std::string_view op_name(Command::Op op) {
             return "call";
         case Op::ads:
             return "ads";
+        case Op::load:
+            return "load";
         case Op::expect_scene:
             return "expect scene";
         case Op::expect_active:

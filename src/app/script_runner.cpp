@@ -218,6 +218,18 @@ class Runner {
             case Command::Op::ads:
                 ads().queue_rewarded_outcome(c.ad == script::AdOutcome::complete);
                 break;
+            case Command::Op::load: {
+                int index = c.scene_index ? *c.scene_index : world().scene_index(c.name);
+                const std::string what =
+                    c.scene_index ? std::to_string(*c.scene_index) : "'" + c.name + "'";
+                if (index < 0 || index >= static_cast<int>(world().scene_list().size()))
+                    fail("load: no scene " + what + " in the scene list");
+                world().load_scene(index);
+                frames(1);
+                if (world().active_scene_index() != index)
+                    fail("load: scene " + what + " did not load (see the log)");
+                break;
+            }
             case Command::Op::expect_scene: {
                 const std::string& name = world().active_scene_name();
                 int index = world().active_scene_index();

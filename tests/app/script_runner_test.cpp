@@ -81,6 +81,8 @@ const FailCase kFails[] = {
     {"inactive", "frames 1\nexpect inactive /UI/Panel\n",
      "expected /UI/Panel inactive, got active"},
     {"missing", "click /UI/Nope\n", "no object at /UI/Nope"},
+    {"load_index", "load 9\n", "load: no scene 9 in the scene list"},
+    {"load_name", "load Nowhere\n", "load: no scene 'Nowhere' in the scene list"},
     {"interactable",
      "frames 1\ncall /UI/Panel/Press SetInteractable false\nclick /UI/Panel/Press\n",
      "expected /UI/Panel/Press to take a click, got a Button that is not interactable"},
@@ -108,6 +110,16 @@ TEST(ScriptRunner, RotationsAndLocalPositionsThatHold) {
                         "expect rotation /Sun 48 35 0\n"
                         "expect rotation /Sun 408 -325 360\n"
                         "expect local-rotation /MainCamera 9.4 8 0 0.5\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST(ScriptRunner, LoadReplacesTheSceneBeforeTheNextLine) {
+    auto r = run_script("load",
+                        "load MainMenu\n"
+                        "expect scene 1\n"
+                        "load 5\n"
+                        "expect scene Demo\n"
+                        "expect text /UI/Panel/Count \"Presses: 0\"\n");
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
