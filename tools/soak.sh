@@ -6,7 +6,8 @@
 #   tools/soak.sh [SEED] [FRAMES] [BUILD]
 #
 # Defaults: seed 1, 1000000 frames, build/debug (build/asan for the sanitizer
-# build; a shorter run there, e.g. 200000 frames). The short seeded soak that
+# build; a shorter run there, e.g. 200000 frames). With SOAK_RSS=FILE the
+# samples (KB, one every 2 s) are kept there. The short seeded soak that
 # CTest runs is soak.short.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,13 +37,15 @@ wait "$pid" || rc=$?
 echo "soak: exit $rc after $(($(date +%s) - start)) s"
 
 if [[ -s $work/rss ]]; then
-    # The first tenth is start-up and first loads; the rest must stay flat.
+    # The first tenth is start-up and first loads; after it, which scene is
+    # up moves the size a little, but the second half must not outgrow the first.
     awk '{ v[NR] = $1 } END {
-        from = int(NR / 10) + 1; lo = v[from]; hi = v[from]
-        for (i = from; i <= NR; i++) { if (v[i] < lo) lo = v[i]; if (v[i] > hi) hi = v[i] }
-        printf "soak: resident %d KB at 10%%, %d KB at the end; %d to %d KB from 10%% on (%d samples)\n",
-            v[from], v[NR], lo, hi, NR }' "$work/rss"
+        from = int(NR / 10) + 1; mid = int((from + NR) / 2)
+        for (i = from; i <= NR; i++) if (i <= mid) { if (v[i] > a) a = v[i] } else if (v[i] > b) b = v[i]
+        printf "soak: resident %d KB at 10%%, %d KB at the end; largest %d KB in the first half from 10%%, %d KB in the second (%d samples)\n",
+            v[from], v[NR], a, b, NR }' "$work/rss"
 fi
+[[ -n ${SOAK_RSS:-} && -s $work/rss ]] && cp "$work/rss" "$SOAK_RSS"
 errors=$(grep -c '^ERROR ' "$work/log.txt" || true)
 echo "soak: $errors error lines, $(grep -c '^WARNING ' "$work/log.txt" || true) warnings"
 if [[ $rc -ne 0 || $errors -ne 0 ]]; then
