@@ -17,6 +17,7 @@
 #include "frontend/game_settings.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
+#include "platform/core/frame_times.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -274,27 +275,19 @@ class HeadlessStats {
     void time(F&& f) {
         auto start = std::chrono::steady_clock::now();
         f();
-        ms_.push_back(
-            std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        ms_.add(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
     }
     FrameStats stats() const {
         FrameStats s;
-        s.frames = static_cast<long>(ms_.size());
-        if (ms_.empty()) return s;
-        auto sorted = ms_;
-        std::sort(sorted.begin(), sorted.end());
-        auto at = [&](double p) {
-            auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size())));
-            return sorted[std::min(sorted.size(), std::max<std::size_t>(k, 1)) - 1];
-        };
-        s.median_ms = at(0.5);
-        s.p99_ms = at(0.99);
+        s.frames = ms_.count();
+        s.median_ms = ms_.percentile(0.5);
+        s.p99_ms = ms_.percentile(0.99);
         return s;
     }
 
   private:
-    std::vector<float> ms_;
+    FrameTimes ms_;
 };
 
 }  // namespace
@@ -304,6 +297,15 @@ int run(const Options& o) {
     if (!o.log_file.empty() && !log::set_file(o.log_file)) {
         std::fprintf(stderr, "cannot write the log file %s\n", o.log_file.c_str());
         return 2;
+    }
+    if (!o.script.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(o.script, ec)) {
+            std::fprintf(stderr, "%s: %s\n", o.script.c_str(),
+                         fs::is_directory(o.script, ec) ? "a folder, not a script file"
+                                                        : "no such script file");
+            return 2;
+        }
     }
     set_platform(*parse_platform(o.platform));
     seed_random(o.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr))));

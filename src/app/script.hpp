@@ -47,6 +47,7 @@ struct Command {
         key,
         call,
         ads,
+        load,
         expect_scene,
         expect_active,
         expect_inactive,
@@ -82,12 +83,12 @@ struct Command {
     // expect position: how far from that point the target may be; expect
     // rotation: degrees each angle may be off.
     float within = 0;
-    // key: key name; call: operation; expect scene: scene name; expect store:
-    // key; screenshot: file.
+    // key: key name; call: operation; load, expect scene: scene name; expect
+    // store: key; screenshot: file.
     std::string name;
     // expect text: the text; expect log: the line.
     std::string text;
-    // expect scene: set when the scene is given by build index.
+    // load, expect scene: set when the scene is given by build index.
     std::optional<int> scene_index;
     // ads rewarded.
     AdOutcome ad = AdOutcome::complete;

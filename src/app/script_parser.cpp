@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/input.hpp"
+
 namespace sw::script {
 namespace {
 
@@ -175,12 +177,20 @@ bool parse_float(std::string_view s, float& out) {
     return ec == std::errc() && p == end && std::isfinite(out);
 }
 
-bool parse_int(std::string_view s, int& out) {
-    if (s.empty()) return false;
+enum class IntRead { ok, bad, too_large };
+
+IntRead parse_int(std::string_view s, int& out) {
+    if (s.empty()) return IntRead::bad;
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end;
+    if (p != end) return IntRead::bad;
+    if (ec == std::errc::result_out_of_range) return IntRead::too_large;
+    return ec == std::errc() ? IntRead::ok : IntRead::bad;
 }
+
+// About eleven days of game time: far past any real script, and a frame
+// count that fits at any frame time a run accepts.
+constexpr double kMaxWaitSeconds = 1e6;
 
 bool ends_with_png(std::string_view s) {
     if (s.size() < 4) return false;
@@ -257,7 +267,11 @@ class Args {
     }
 
     bool integer_from(const Token& t, const char* what, int min, int& out) {
-        if (t.quoted || !parse_int(t.text, out))
+        IntRead read = t.quoted ? IntRead::bad : parse_int(t.text, out);
+        if (read == IntRead::too_large)
+            return fail(std::string(what) + " " + show(t.text) + " is out of range (at most " +
+                        std::to_string(INT_MAX) + ")");
+        if (read != IntRead::ok)
             return fail(std::string("bad whole number ") + show(t.text) + " for " + what);
         if (out < min) {
             if (min == 0) return fail(std::string(what) + " must not be negative");
@@ -298,6 +312,24 @@ class Args {
         return true;
     }
 
+    // A scene by index (digits) or by name.
+    bool scene(Command& cmd) {
+        const Token* t = take("scene");
+        if (!t) return false;
+        char first = t->text.empty() ? '\0' : t->text[0];
+        bool numeric = !t->quoted && ((first >= '0' && first <= '9') || first == '-' ||
+                                      first == '+' || first == '.');
+        if (numeric) {
+            int index = 0;
+            if (!integer_from(*t, "scene index", 0, index)) return false;
+            cmd.scene_index = index;
+            return true;
+        }
+        if (t->text.empty()) return fail("scene name must not be empty");
+        cmd.name = t->text;
+        return true;
+    }
+
     bool value(const char* what, Arg& out) {
         const Token* t = take(what);
         if (!t) return false;
@@ -328,20 +360,7 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
         return false;
     } else if (c == "scene") {
         cmd.op = Command::Op::expect_scene;
-        if (const Token* t = a.take("scene")) {
-            char first = t->text.empty() ? '\0' : t->text[0];
-            bool numeric = !t->quoted && ((first >= '0' && first <= '9') || first == '-' ||
-                                          first == '+' || first == '.');
-            if (numeric) {
-                int index = 0;
-                ok = a.integer_from(*t, "scene index", 0, index);
-                cmd.scene_index = index;
-            } else if (t->text.empty()) {
-                ok = a.fail("scene name must not be empty");
-            } else {
-                cmd.name = t->text;
-            }
-        }
+        ok = a.scene(cmd);
     } else if (c == "active" || c == "inactive") {
         cmd.op = c == "active" ? Command::Op::expect_active : Command::Op::expect_inactive;
         ok = a.target(cmd.target);
@@ -401,6 +420,9 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
     if (name == "wait") {
         cmd.op = Op::wait;
         ok = a.number("seconds", cmd.seconds);
+        if (ok && cmd.seconds > kMaxWaitSeconds)
+            ok = a.fail("seconds " + show(tokens[1].text) + " is out of range (at most " +
+                        std::to_string(static_cast<long>(kMaxWaitSeconds)) + ")");
     } else if (name == "frames") {
         cmd.op = Op::frames;
         ok = a.integer("frame count", 0, cmd.count);
@@ -416,7 +438,14 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
              a.number("y2", cmd.y2) && a.hold_frames(cmd.count);
     } else if (name == "key") {
         cmd.op = Op::key;
-        ok = a.word("key name", cmd.name) && a.hold_frames(cmd.count);
+        ok = a.word("key name", cmd.name);
+        if (ok && !known_key(cmd.name)) {
+            std::string known;
+            for (std::string_view k : kKeyNames)
+                known += (known.empty() ? "" : ", ") + std::string(k);
+            ok = a.fail("unknown key " + show(cmd.name) + " (" + known + ")");
+        }
+        ok = ok && a.hold_frames(cmd.count);
     } else if (name == "call") {
         cmd.op = Op::call;
         ok = a.target(cmd.target) && a.word("operation", cmd.name);
@@ -440,6 +469,9 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
                 ok = a.fail("unknown outcome " + show(outcome) + " (complete or skip)");
             }
         }
+    } else if (name == "load") {
+        cmd.op = Op::load;
+        ok = a.scene(cmd);
     } else if (name == "screenshot") {
         cmd.op = Op::screenshot;
         ok = a.word("file", cmd.name);
@@ -622,6 +654,8 @@ std::string_view op_name(Command::Op op) {
             return "call";
         case Op::ads:
             return "ads";
+        case Op::load:
+            return "load";
         case Op::expect_scene:
             return "expect scene";
         case Op::expect_active:

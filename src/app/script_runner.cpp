@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -22,6 +23,8 @@ namespace {
 
 using script::Command;
 using script::Target;
+
+constexpr long kMaxFrames = INT_MAX;  // as many as `frames` takes
 
 struct Failed {
     std::string message;
@@ -167,9 +170,16 @@ class Runner {
 
     void execute(const Command& c) {
         switch (c.op) {
-            case Command::Op::wait:
-                frames(static_cast<long>(std::ceil(c.seconds / host_.frame_dt - 1e-6)));
+            case Command::Op::wait: {
+                // Checked before converting: a frame count past a long is undefined.
+                double n = std::ceil(c.seconds / host_.frame_dt - 1e-6);
+                if (!(n <= kMaxFrames))
+                    fail("wait " + format_number(c.seconds) + " is more than " +
+                         std::to_string(kMaxFrames) + " frames at " +
+                         format_number(host_.frame_dt) + " s a frame");
+                frames(static_cast<long>(n));
                 break;
+            }
             case Command::Op::frames:
                 frames(c.count);
                 break;
@@ -208,6 +218,18 @@ class Runner {
             case Command::Op::ads:
                 ads().queue_rewarded_outcome(c.ad == script::AdOutcome::complete);
                 break;
+            case Command::Op::load: {
+                int index = c.scene_index ? *c.scene_index : world().scene_index(c.name);
+                const std::string what =
+                    c.scene_index ? std::to_string(*c.scene_index) : "'" + c.name + "'";
+                if (index < 0 || index >= static_cast<int>(world().scene_list().size()))
+                    fail("load: no scene " + what + " in the scene list");
+                world().load_scene(index);
+                frames(1);
+                if (world().active_scene_index() != index)
+                    fail("load: scene " + what + " did not load (see the log)");
+                break;
+            }
             case Command::Op::expect_scene: {
                 const std::string& name = world().active_scene_name();
                 int index = world().active_scene_index();

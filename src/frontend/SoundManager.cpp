@@ -86,11 +86,11 @@ void SoundManager::changeVolume() {
 
 void SoundManager::describe(sw::TypeBuilder<SoundManager>& t) {
     using S = SoundManager;
-    t.field("mainMenuSound", &S::mainMenuSound)
-        .field("gamePlaySound", &S::gamePlaySound)
-        .field("buttonClick", &S::buttonClick)
-        .field("levelFailed", &S::levelFailed)
-        .field("levelComplete", &S::levelComplete)
+    t.checked("mainMenuSound", &S::mainMenuSound, sw::unknown_clip)
+        .checked("gamePlaySound", &S::gamePlaySound, sw::unknown_clip)
+        .checked("buttonClick", &S::buttonClick, sw::unknown_clip)
+        .checked("levelFailed", &S::levelFailed, sw::unknown_clip)
+        .checked("levelComplete", &S::levelComplete, sw::unknown_clip)
         // One name, one operation: scene data binds the forms without a
         // volume; code calls the others.
         .op("playMainMenuSounds", static_cast<void (S::*)()>(&S::playMainMenuSounds))

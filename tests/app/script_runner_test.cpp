@@ -84,6 +84,8 @@ const FailCase kFails[] = {
     {"inactive", "frames 1\nexpect inactive /UI/Panel\n",
      "expected /UI/Panel inactive, got active"},
     {"missing", "click /UI/Nope\n", "no object at /UI/Nope"},
+    {"load_index", "load 9\n", "load: no scene 9 in the scene list"},
+    {"load_name", "load Nowhere\n", "load: no scene 'Nowhere' in the scene list"},
     {"interactable",
      "frames 1\ncall /UI/Panel/Press SetInteractable false\nclick /UI/Panel/Press\n",
      "expected /UI/Panel/Press to take a click, got a Button that is not interactable"},
@@ -114,10 +116,76 @@ TEST(ScriptRunner, RotationsAndLocalPositionsThatHold) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+TEST(ScriptRunner, LoadReplacesTheSceneBeforeTheNextLine) {
+    auto r = run_script("load",
+                        "load MainMenu\n"
+                        "expect scene 1\n"
+                        "load 5\n"
+                        "expect scene Demo\n"
+                        "expect text /UI/Panel/Count \"Presses: 0\"\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST(ScriptRunner, BadScriptIsRejectedBeforeItRuns) {
     auto r = run_script("bad", "frames 1\nwiat 2\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("bad.script:2: "), std::string::npos) << r.err;
+}
+
+struct ProgramRun {
+    int code;
+    std::string err;
+};
+
+ProgramRun run_program(const fs::path& dir, std::vector<std::string> args) {
+    std::vector<std::string> all{"--headless", "--data-dir",   (dir / "data").string(),
+                                 "--assets",   SW_TEST_ASSETS, "--scene",
+                                 "5"};
+    all.insert(all.end(), args.begin(), args.end());
+    bool help = false;
+    std::string error;
+    auto options = sw::app::parse_options(all, error, help);
+    EXPECT_TRUE(options) << error;
+    if (!options) return {-1, error};
+    sw::log::set_quiet(true);
+    testing::internal::CaptureStderr();
+    int code = sw::app::run(*options);
+    return {code, testing::internal::GetCapturedStderr()};
+}
+
+TEST(ScriptRunner, TheScriptMustBeAReadableFile) {
+    fs::path dir = fs::temp_directory_path() / "sw-runner-script-file";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "scripts");
+    struct Case {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {(dir / "scripts").string(), ": a folder, not a script file"},
+        {(dir / "nope.script").string(), ": no such script file"},
+    };
+    for (const Case& c : cases) {
+        auto r = run_program(dir, {"--script", c.script});
+        EXPECT_EQ(r.code, 2) << c.script;
+        EXPECT_EQ(r.err, c.script + c.message + "\n");
+    }
+    fs::remove_all(dir);
+}
+
+// A wait is checked against the frame limit before it becomes a frame
+// count: converting 1e10 frames to an int would run none.
+TEST(ScriptRunner, AWaitOfTooManyFramesFails) {
+    fs::path dir = fs::temp_directory_path() / "sw-runner-long-wait";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "long.script") << "frames 1\nwait 1000000\n";
+    auto r = run_program(dir, {"--fixed-dt", "0.0001", "--script", (dir / "long.script").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("long.script:2: wait 1e+06 is more than 2147483647 frames at 1e-04 s a "
+                         "frame"),
+              std::string::npos)
+        << r.err;
+    fs::remove_all(dir);
 }
 
 // A player at a terminal sees warnings and errors only; --verbose shows

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/game_types.hpp"
+#include "platform/backend/sdl_audio.hpp"
 #include "platform/core/log.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/data/scene_loader.hpp"
@@ -20,6 +21,8 @@ sw::SceneSource shipped() {
 }
 
 TEST(ShippedScenes, EverySceneInTheListLoads) {
+    // With the generated clips known, every clip name in scene data is checked.
+    ASSERT_TRUE(sw::sdl_audio::register_generated_clips());
     sw::LoadError error;
     auto list = sw::load_scene_list(shipped(), error);
     ASSERT_TRUE(list) << error.message();
@@ -35,6 +38,7 @@ TEST(ShippedScenes, EverySceneInTheListLoads) {
 }
 
 TEST(ShippedScenes, EveryPrefabLoads) {
+    ASSERT_TRUE(sw::sdl_audio::register_generated_clips());
     fs::path prefabs = fs::path(SW_TEST_ASSETS) / "prefabs";
     if (!fs::exists(prefabs)) GTEST_SKIP() << "no prefabs yet";
     for (auto& entry : fs::recursive_directory_iterator(prefabs)) {

@@ -751,6 +751,23 @@ TEST_F(SceneTest, BackgroundLoadReportsProgress) {
     EXPECT_NE(std::find(t.begin(), t.end(), "Menu.0.on_destroy"), t.end());
 }
 
+TEST_F(SceneTest, AnImmediateLoadOvertakesABackgroundLoadOfAnotherScene) {
+    ASSERT_TRUE(world.load_scene_now(0));
+    frame();
+    auto road = world.load_scene_async(2);  // six steps
+    frame();
+    const std::size_t cursor = sw::log::line_count();
+    world.load_scene(1);
+    for (int i = 0; i < 10; ++i) frame();
+    // The older request never replaces the newer one.
+    EXPECT_EQ(world.active_scene_index(), 1);
+    EXPECT_FALSE(road->done());
+    auto lines = sw::log::lines_since(cursor);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "load scene: the background load of scene 2 gave way to scene 1"),
+              lines.end());
+}
+
 TEST_F(SceneTest, PersistentObjectsSurviveLoads) {
     ASSERT_TRUE(world.load_scene_now(0));
     auto& keeper = world.create_object("Keeper");

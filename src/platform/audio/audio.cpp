@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/log.hpp"
 
@@ -53,6 +54,17 @@ double clip_duration(std::string_view name) {
     if (s.warned.insert(std::string(name)).second)
         log::warning("audio: no clip '" + std::string(name) + "', playing it as 1 s of silence");
     return 1.0;
+}
+
+std::string unknown_clip(const std::string& name) {
+    const auto& clips = state().clips;
+    if (name.empty() || clips.empty() || clips.count(name)) return {};
+    std::vector<std::string> known;
+    for (auto& [clip, seconds] : clips) known.push_back(clip);
+    std::sort(known.begin(), known.end());
+    std::string list;
+    for (auto& k : known) list += (list.empty() ? "" : ", ") + k;
+    return "unknown clip '" + name + "' (known: " + list + ")";
 }
 
 void clear_clips() {

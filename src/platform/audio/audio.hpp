@@ -20,6 +20,10 @@ bool has_clip(std::string_view name);
 // Seconds of a registered clip. An unknown name is logged once and counts as
 // a one-second clip, so a missing sound never stalls what waits for it.
 double clip_duration(std::string_view name);
+// For scene data naming a clip: empty when `name` is empty or a known clip,
+// else the reason with the known names. Without any clip (no catalogue was
+// read) every name passes: the game then runs silent rather than not at all.
+std::string unknown_clip(const std::string& name);
 void clear_clips();
 
 // ---- Listener ---------------------------------------------------------------

@@ -104,7 +104,7 @@ void AudioSource::update() {
 }
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
-    t.field("clip", &AudioSource::clip)
+    t.checked("clip", &AudioSource::clip, unknown_clip)
         .field("playOnAwake", &AudioSource::play_on_awake)
         .field("loop", &AudioSource::loop)
         .op("Play", &AudioSource::play)

@@ -50,14 +50,6 @@ constexpr ContextKind kContexts[] = {
     {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, "OpenGL 3.3 core"},
 };
 
-double percentile(std::vector<float> values, double p) {
-    if (values.empty()) return 0;
-    auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-    k = std::min(k, values.size() - 1);
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-    return values[k];
-}
-
 }  // namespace
 
 double ms_since_start() {
@@ -352,13 +344,13 @@ void Window::frame(double fixed_dt) {
     }
 
     auto done = Clock::now();
-    frame_ms_.push_back(std::chrono::duration<float, std::milli>(done - start).count());
+    frame_ms_.add(std::chrono::duration<float, std::milli>(done - start).count());
     if (drew_) {
         draw_call_sum_ += last_draw_calls_;
         triangle_sum_ += last_triangles_;
         mesh_sum_ += last_meshes_;
     }
-    if (frame_ms_.size() == 1) {
+    if (frame_ms_.count() == 1) {
         char line[64];
         std::snprintf(line, sizeof line, "window: first frame after %.0f ms", ms_since_start());
         log::info(line);
@@ -423,11 +415,11 @@ void Window::screenshot_after(double seconds, std::string file) {
 
 FrameStats Window::stats() const {
     FrameStats s;
-    s.frames = static_cast<long>(frame_ms_.size());
+    s.frames = frame_ms_.count();
     s.drawn = drawn_frames_;
     if (s.frames == 0) return s;
-    s.median_ms = percentile(frame_ms_, 0.5);
-    s.p99_ms = percentile(frame_ms_, 0.99);
+    s.median_ms = frame_ms_.percentile(0.5);
+    s.p99_ms = frame_ms_.percentile(0.99);
     const double drawn = static_cast<double>(std::max(s.drawn, 1L));
     s.draw_calls = static_cast<double>(draw_call_sum_) / drawn;
     s.triangles = static_cast<double>(triangle_sum_) / drawn;

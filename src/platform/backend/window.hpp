@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend/frame_pacer.hpp"
+#include "platform/core/frame_times.hpp"
 
 namespace sw {
 
@@ -30,7 +31,7 @@ struct FrameStats {
     // Busy time of a frame: events, the world's frame, drawing and the swap
     // (with vsync the swap includes waiting for the display; offscreen, the
     // wait for the drawing to finish), without the sleep that paces frames
-    // when vsync is not there.
+    // when vsync is not there. Over the last FrameTimes::kKept frames.
     double median_ms = 0, p99_ms = 0;
     // Averages over the frames drawn: draw calls and triangles of the 3D
     // scene and the UI together, meshes drawn (after culling to the view).
@@ -111,7 +112,7 @@ class Window {
     std::string gl_version_;
     std::chrono::steady_clock::time_point last_frame_{};
     FramePacer pacer_{std::chrono::microseconds(16667)};
-    std::vector<float> frame_ms_;
+    FrameTimes frame_ms_;  // the last ones only: nothing grows with frames
     long long draw_call_sum_ = 0, triangle_sum_ = 0, mesh_sum_ = 0;
     int last_draw_calls_ = 0, last_triangles_ = 0, last_meshes_ = 0;
     double shot_after_ = -1;

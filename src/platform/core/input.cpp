@@ -5,6 +5,10 @@
 
 namespace sw {
 
+bool known_key(std::string_view name) {
+    return std::find(kKeyNames.begin(), kKeyNames.end(), name) != kKeyNames.end();
+}
+
 void Input::set_key(std::string_view name, bool held) {
     KeyState& k = keys_[std::string(name)];
     if (held && !k.raw) k.tapped = true;

@@ -2,6 +2,7 @@
 // Keys and touches as the game sees them in a frame. Backends (window,
 // script) report raw state; the input stage turns it into per-frame edges.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,12 @@ struct Touch {
     enum class Phase { began, moved, stationary, ended } phase = Phase::began;
 };
 
+// Every key name backends report and the game reads.
+inline constexpr std::array<std::string_view, 18> kKeyNames = {
+    "Escape", "Home", "End", "Left", "Right", "Up", "Down", "W",     "A",
+    "S",      "D",    "R",   "F",    "T",     "G",  "C",    "Space", "Return"};
+bool known_key(std::string_view name);
+
 class Input {
   public:
     // Raw state, set by a backend at any time.
@@ -25,9 +32,8 @@ class Input {
     // The input stage: edges since the last frame.
     void new_frame();
 
-    // Key names: "Escape", "Home", "End", "Left", "Right", "Up", "Down",
-    // "W", "A", "S", "D", "R", "F", "T", "G", "C", "Space", "Return". A game
-    // controller's buttons arrive as these too (shoulders R and F, Y is C).
+    // Key names: kKeyNames. A game controller's buttons arrive as these too
+    // (shoulders R and F, Y is C).
     bool key_held(std::string_view name) const;
     bool key_pressed(std::string_view name) const;  // went down this frame
     bool key_released(std::string_view name) const;

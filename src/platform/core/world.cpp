@@ -635,13 +635,19 @@ void World::apply_pending_load() {
     int index = pending_immediate_;
     pending_immediate_ = -1;
     if (!load_scene_now(index)) return;
-    // A background load of the same scene is served by this one.
-    std::erase_if(background_, [&](auto& op) {
-        if (op->index_ != index) return false;
-        op->progress_ = 1.0f;
-        op->done_ = true;
-        return true;
-    });
+    // A background load of the same scene is served by this one; one of
+    // another scene gives way, so an older request never replaces it later.
+    for (auto& op : background_) {
+        if (op->index_ == index) {
+            op->progress_ = 1.0f;
+            op->done_ = true;
+        } else {
+            log::info("load scene: the background load of scene " + std::to_string(op->index_) +
+                      " gave way to scene " + std::to_string(index));
+        }
+        op->job.reset();
+    }
+    background_.clear();
 }
 
 void World::step_background_loads() {

@@ -110,7 +110,8 @@ class World {
     void load_scene(std::string_view name);
     // Builds the scene over the following frames; it replaces the current
     // one when done. Never null: a load that cannot start is logged and
-    // never reports done.
+    // never reports done, and so is one that an immediate load of another
+    // scene overtakes.
     std::shared_ptr<LoadOperation> load_scene_async(int index);
     std::shared_ptr<LoadOperation> load_scene_async(std::string_view name);
     int active_scene_index() const { return active_index_; }

@@ -128,6 +128,8 @@ struct FieldInfo {
     std::function<void(Component&, const FieldValue&)> set;
     std::function<FieldValue(const Component&)> get;
     std::function<void(Component&)> init;  // names references for their errors
+    // Text fields: why the loader refuses a value, or empty (clip names).
+    std::string (*check)(const std::string&) = nullptr;
 };
 
 struct TypeInfo {
@@ -401,6 +403,16 @@ class TypeBuilder {
                     e.s = words[static_cast<std::size_t>(e.i)];
             return v;
         };
+        return *this;
+    }
+
+    // A text field whose values the loader checks: `check` returns why a
+    // value is refused, or empty.
+    template <class C>
+    TypeBuilder& checked(const char* name, std::string C::*member,
+                         std::string (*check)(const std::string&)) {
+        field(name, member);
+        info_.fields.back().check = check;
         return *this;
     }
 

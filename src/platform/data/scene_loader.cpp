@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr int kMaxPrefabDepth = 16;
+// Far above the largest shipped scene (about 2,000 objects): a prefab
+// fan-out stops here with an error instead of filling memory.
+constexpr std::size_t kMaxObjects = 50000;
 
 struct Failure {
     LoadError error;
@@ -39,6 +42,15 @@ std::string escape_pointer(std::string_view key) {
             out += c;
     }
     return out;
+}
+
+// A file named by its path inside one folder: not empty, not absolute, no "..".
+bool inside_folder(const std::string& name) {
+    std::filesystem::path rel(name);
+    if (name.empty() || rel.is_absolute()) return false;
+    for (auto& part : rel)
+        if (part == "..") return false;
+    return true;
 }
 
 std::string json_type(const json& v) {
@@ -262,6 +274,10 @@ class Builder final : public SceneBuildJob {
         static const char* const kKeys[] = {"name",      "tag",        "active",
                                             "transform", "components", "children"};
         check_keys(e, kKeys, item);
+        if (created_ >= kMaxObjects)
+            fail(item.doc, item.pointer,
+                 label(file_) + " has more than " + std::to_string(kMaxObjects) +
+                     " objects with its prefabs expanded");
         auto obj = std::make_unique<SceneObject>("Object");
         SceneObject& o = place(std::move(obj), item.parent);
         ++created_;
@@ -399,10 +415,8 @@ class Builder final : public SceneBuildJob {
         const json& p = e["prefab"];
         if (!p.is_string()) fail(item.doc, pp, "expected a prefab file name");
         std::string name = p.get<std::string>();
-        std::filesystem::path rel(name);
-        bool escapes = rel.is_absolute() || name.empty();
-        for (auto& part : rel) escapes |= part == "..";
-        if (escapes) fail(item.doc, pp, "a prefab is named by its path inside prefabs/");
+        if (!inside_folder(name))
+            fail(item.doc, pp, "a prefab is named by its path inside prefabs/");
         if (item.prefab_depth >= kMaxPrefabDepth)
             fail(item.doc, pp,
                  "prefabs nested deeper than " + std::to_string(kMaxPrefabDepth) +
@@ -532,6 +546,8 @@ class Builder final : public SceneBuildJob {
             case Kind::text:
                 if (!v.is_string()) expect("text");
                 out.s = v.get<std::string>();
+                if (field.check)
+                    if (std::string why = field.check(out.s); !why.empty()) fail(a.doc, p, why);
                 break;
             case Kind::choice: {
                 if (!v.is_string()) expect("text");
@@ -747,6 +763,7 @@ std::unique_ptr<SceneBuildJob> make_scene_job(const std::string& file, const Sce
 
 std::optional<SceneList> load_scene_list(const SceneSource& source, LoadError& error) {
     const std::string file = "scenes/scenes.json";
+    const char* kInsideScenes = "a scene file is named by its path inside scenes/";
     error = LoadError{(source.assets.filename() / file).generic_string(), "", ""};
     if (source.assets.empty()) {
         error.reason = "no assets folder";
@@ -775,6 +792,10 @@ std::optional<SceneList> load_scene_list(const SceneSource& source, LoadError& e
             error.reason = "expected a scene file name";
             return std::nullopt;
         }
+        if (!inside_folder(value.get<std::string>())) {
+            error.reason = kInsideScenes;
+            return std::nullopt;
+        }
         out.persistent = "scenes/" + value.get<std::string>();
     }
     for (std::size_t i = 0; i < root["scenes"].size(); ++i) {
@@ -783,6 +804,11 @@ std::optional<SceneList> load_scene_list(const SceneSource& source, LoadError& e
         if (!s.is_object() || !s.contains("name") || !s["name"].is_string() ||
             !s.contains("file") || !s["file"].is_string()) {
             error.reason = "expected {\"name\": text, \"file\": text}";
+            return std::nullopt;
+        }
+        if (!inside_folder(s["file"].get<std::string>())) {
+            error.pointer += "/file";
+            error.reason = kInsideScenes;
             return std::nullopt;
         }
         out.scenes.push_back({static_cast<int>(i), s["name"].get<std::string>(),
