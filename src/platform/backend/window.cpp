@@ -108,6 +108,9 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         return nullptr;
     }
 
+    // Sound first: its clips load on a thread while the GL context starts.
+    sdl_audio::open();
+
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // A window larger than the desktop is fitted to it, keeping its shape.
@@ -166,6 +169,7 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     }
     if (!made) {
         error = "no usable OpenGL context (" + tried + ")";
+        sdl_audio::close();
         return nullptr;
     }
 
@@ -199,14 +203,14 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
               (w->vsync_ ? "on" : "off (frames paced by sleeping)"));
 
     sdl_input::open_game_controllers();
-    sdl_audio::open();
     return w;
 }
 
 Window::~Window() {
-    sdl_audio::close();
     sdl_input::close();
     impl_.reset();
+    // After the window: releasing a failed sound device can take 0.1 s.
+    sdl_audio::close();
     SDL_Quit();
 }
 
