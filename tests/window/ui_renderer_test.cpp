@@ -181,12 +181,12 @@ TEST(UiIcons, CellsRoundUpToAStepOfEightWithinHalfThePage) {
         float pixels;
         int cell;
     } cases[] = {
-        {0.0f, 0},      {-4.0f, 0},   {NAN, 0},     {0.5f, 8},    {8.0f, 8},
-        {8.01f, 16},    {44.0f, 48},  {56.0f, 56},  {120.0f, 120}, {140.0f, 144},
-        {255.9f, 256},  {256.0f, 256}, {400.0f, 256}, {INFINITY, 256},
+        {0.0f, 0},     {-4.0f, 0},    {NAN, 0},      {0.5f, 8},       {8.0f, 8},
+        {8.01f, 16},   {44.0f, 48},   {56.0f, 56},   {120.0f, 120},   {140.0f, 144},
+        {240.5f, 248}, {248.0f, 248}, {400.0f, 248}, {INFINITY, 248},
     };
     for (const auto& c : cases) EXPECT_EQ(atlas.cell_size(c.pixels), c.cell) << c.pixels;
-    EXPECT_EQ(sw::icons::IconAtlas(100).cell_size(90.0f), 48) << "half of 100, in steps of 8";
+    EXPECT_EQ(sw::icons::IconAtlas(100).cell_size(90.0f), 48) << "two and borders fit across 100";
 }
 
 // Reads the page as the renderer's texture would hold it.
@@ -245,14 +245,15 @@ TEST(UiIcons, EachIconIsPaintedOnceAtItsDrawnSizeInItsOwnCell) {
         const int x0 = static_cast<int>(a.u0 * 512), y0 = static_cast<int>(a.v0 * 512);
         auto icon = sw::icons::make(name, cell);
         for (int k : {cell / 4, cell / 2, cell * 3 / 4})
-            EXPECT_EQ(page.alpha(x0 + k, y0 + cell / 2), icon->alpha(k, cell / 2)) << placed[i].first;
+            EXPECT_EQ(page.alpha(x0 + k, y0 + cell / 2), icon->alpha(k, cell / 2))
+                << placed[i].first;
         EXPECT_EQ(page.alpha(x0 - 1, y0 + cell / 2), 0.0f) << placed[i].first;
         EXPECT_EQ(page.alpha(x0 + cell, y0 + cell / 2), 0.0f) << placed[i].first;
     }
 }
 
 TEST(UiIcons, AFullPageIsDrawnThenEmptiedAndFilledAgain) {
-    sw::icons::IconAtlas atlas(128);  // cells up to 64: four fit
+    sw::icons::IconAtlas atlas(128);  // cells up to 56: four fit
     IconPage page(atlas.page_size());
     int flushed = 0;
     atlas.before_clear = [&] {
@@ -260,9 +261,9 @@ TEST(UiIcons, AFullPageIsDrawnThenEmptiedAndFilledAgain) {
         page.apply(atlas.take_uploads());  // what the renderer does before reuse
     };
     const auto& names = sw::icons::names();
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(atlas.find_or_add(names[i], 60.0f));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(atlas.find_or_add(names[i], 50.0f));
     EXPECT_EQ(flushed, 0);
-    auto fifth = atlas.find_or_add(names[4], 60.0f);
+    auto fifth = atlas.find_or_add(names[4], 50.0f);
     ASSERT_TRUE(fifth);
     EXPECT_EQ(flushed, 1) << "pending pixels were handed over before the page was emptied";
     EXPECT_EQ(atlas.clears(), 1);
@@ -271,12 +272,12 @@ TEST(UiIcons, AFullPageIsDrawnThenEmptiedAndFilledAgain) {
     ASSERT_EQ(uploads.size(), 1u) << "only the new icon, none of the emptied ones";
     page.apply(uploads);
     const int x0 = static_cast<int>(fifth->u0 * 128), y0 = static_cast<int>(fifth->v0 * 128);
-    auto icon = sw::icons::make(names[4], 64);
-    EXPECT_EQ(page.alpha(x0 + 32, y0 + 32), icon->alpha(32, 32));
-    // A larger icon than half the page is painted at the largest cell.
+    auto icon = sw::icons::make(names[4], 56);
+    EXPECT_EQ(page.alpha(x0 + 28, y0 + 28), icon->alpha(28, 28));
+    // A larger icon is painted at the largest cell.
     auto big = atlas.find_or_add(names[0], 500.0f);
     ASSERT_TRUE(big);
-    EXPECT_NEAR((big->u1 - big->u0) * 128, 63, 1e-3);
+    EXPECT_NEAR((big->u1 - big->u0) * 128, 55, 1e-3);
 }
 
 TEST(UiIcons, UnknownNamesAndEmptySizesPaintNothing) {
@@ -432,6 +433,51 @@ TEST(UiTextFonts, MissingFontsAreReportedAndFallBack) {
     EXPECT_TRUE(logged("DejaVuSans-Bold.ttf not found; using"));
     EXPECT_EQ(regular_only.font_path(sw::FontFace::bold), (dir / "DejaVuSans.ttf").string());
     EXPECT_TRUE(regular_only.find_or_add(sw::FontFace::bold, 20, "Play"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(UiTextFonts, AtlasesShareOneCopyOfEachFontFileWhileAnyHoldsIt) {
+    sw::log::set_quiet(true);
+    sw::TextAtlas system;
+    if (!system.load_fonts()) GTEST_SKIP() << "DejaVu fonts are not installed";
+    const auto dir = std::filesystem::temp_directory_path() / "sw-ui-shared-fonts-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "DejaVuSans.ttf";
+    std::filesystem::copy_file(system.font_path(sw::FontFace::regular), file);
+    auto width = [](sw::TextAtlas& a) {
+        auto e = a.find_or_add(sw::FontFace::regular, 30, "Play the game");
+        return e ? e->width : -1;
+    };
+
+    auto ui = std::make_unique<sw::TextAtlas>();
+    auto ads = std::make_unique<sw::TextAtlas>();
+    ASSERT_TRUE(ui->load_fonts({dir.string()}));
+    ASSERT_TRUE(ads->load_fonts({dir.string()}));
+    ASSERT_NE(ui->font_data(sw::FontFace::regular), nullptr);
+    EXPECT_EQ(ui->font_data(sw::FontFace::regular), ads->font_data(sw::FontFace::regular));
+    EXPECT_EQ(ui->font_data(sw::FontFace::bold), ui->font_data(sw::FontFace::regular))
+        << "the missing bold face falls back to the same copy";
+    const int regular = width(*ui);
+    ASSERT_GT(regular, 0);
+
+    // The other atlas keeps drawing with the copy after the first is gone.
+    ui.reset();
+    EXPECT_EQ(width(*ads), regular);
+    // While one holds it, a new atlas shares it, even if the file changed.
+    std::filesystem::copy_file(system.font_path(sw::FontFace::bold), file,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto late = std::make_unique<sw::TextAtlas>();
+    ASSERT_TRUE(late->load_fonts({dir.string()}));
+    EXPECT_EQ(late->font_data(sw::FontFace::regular), ads->font_data(sw::FontFace::regular));
+    EXPECT_EQ(width(*late), regular);
+
+    // Once none holds it, the file is read again: no stale copy is kept.
+    ads.reset();
+    late.reset();
+    sw::TextAtlas fresh;
+    ASSERT_TRUE(fresh.load_fonts({dir.string()}));
+    EXPECT_GT(width(fresh), regular) << "the bold file now in its place";
     std::filesystem::remove_all(dir);
 }
 

@@ -339,7 +339,8 @@ IconAtlas::IconAtlas(int page_size) : page_size_(std::max(page_size, 32)) {}
 
 int IconAtlas::cell_size(float pixels) const {
     if (!(pixels > 0.0f)) return 0;  // NaN too
-    const float largest = static_cast<float>(page_size_ / 2 / 8 * 8);
+    // Two cells and their borders fit across the page.
+    const float largest = static_cast<float>((page_size_ / 2 - 2) / 8 * 8);
     return static_cast<int>(std::ceil(std::min(pixels, largest) / 8.0f)) * 8;
 }
 
@@ -379,8 +380,7 @@ std::optional<UvRect> IconAtlas::find_or_add(std::string_view name, float pixels
     }
     // Half a texel in, so filtering never reads the neighbour.
     const float inv = 1.0f / static_cast<float>(page_size_);
-    UvRect uv{(x + 0.5f) * inv, (y + 0.5f) * inv, (x + cell - 0.5f) * inv,
-              (y + cell - 0.5f) * inv};
+    UvRect uv{(x + 0.5f) * inv, (y + 0.5f) * inv, (x + cell - 0.5f) * inv, (y + cell - 0.5f) * inv};
     // The clear border goes up too: the page may hold an older icon there.
     Upload up{x - 1, y - 1, cell + 2, {}};
     up.rgba.assign(static_cast<std::size_t>(up.size) * up.size * 4, 0);

@@ -58,8 +58,8 @@ class IconAtlas {
     explicit IconAtlas(int page_size = 512);
 
     // The cell an icon drawn `pixels` wide is painted at: a multiple of 8,
-    // at least 8, at most half the page (larger ones are stretched). 0 for
-    // a size that draws nothing.
+    // at least 8, at most what fits twice across the page with borders
+    // (larger ones are stretched). 0 for a size that draws nothing.
     int cell_size(float pixels) const;
     // Where the icon sits for drawing at `pixels`, painting it when it is not
     // there; nullopt for a name that is not an icon or a size of nothing.

@@ -27,7 +27,7 @@ namespace {
 
 using glm::vec2;
 
-constexpr int kBoldFrom = 24;   // canvas units of font size
+constexpr int kBoldFrom = 24;  // canvas units of font size
 constexpr float kPressedGain = 0.72f;
 constexpr float kDisabledGrey = 0.6f;
 constexpr float kDisabledAlpha = 0.5f;
@@ -465,9 +465,8 @@ void UiRenderer::Impl::draw_image(const SceneObject& o, const Image& img, PixelR
             base.top = st->top_gain;
             base.bottom = st->bottom_gain;
             base.edge = st->edge_gain;
-        } else if (auto at = icons.find_or_add(img.sprite, img.preserve_aspect
-                                                                ? std::min(r.w, r.h)
-                                                                : std::max(r.w, r.h))) {
+        } else if (auto at = icons.find_or_add(
+                       img.sprite, img.preserve_aspect ? std::min(r.w, r.h) : std::max(r.w, r.h))) {
             base.mode = kIcon;
             uv = *at;
             if (img.preserve_aspect) {  // icons are square
