@@ -41,7 +41,8 @@ std::string usage() {
            "                [--safe-area X,Y,W,H] [--platform desktop|android|iphone]\n"
            "                [--log FILE] [--verbose] [--scene N] "
            "[--mode parking|road|house|destructable|free] [--level N]\n"
-           "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n";
+           "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n"
+           "                [--exit-when-interactive]\n";
 }
 
 namespace {
@@ -167,6 +168,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             o.fullscreen = true;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--exit-when-interactive") {
+            o.exit_when_interactive = true;
         } else if (a == "--screenshot-after") {
             double seconds;
             if (!value(v)) return std::nullopt;
@@ -390,8 +393,19 @@ int run(const Options& o) {
         // Real time, paced to the display, until the window closes (or
         // --frames runs out).
         for (long i = 0;
-             (o.frames < 0 || i < o.frames) && !window->close_requested() && !quit_requested(); ++i)
+             (o.frames < 0 || i < o.frames) && !window->close_requested() && !quit_requested();
+             ++i) {
             window->frame();
+            // The start scene loads before the first frame: its buttons answer from then on.
+            if (o.exit_when_interactive) {
+                const double epoch = std::chrono::duration<double>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+                std::printf("interactive after %.1f ms (clock %.4f)\n", ms_since_start(), epoch);
+                std::fflush(stdout);
+                break;
+            }
+        }
     } else {
         long frames = o.frames >= 0 ? o.frames : 600;
         if (o.frames < 0) log::info("headless: running " + std::to_string(frames) + " frames");

@@ -31,6 +31,9 @@ struct Options {
     bool stats = false;                      // print frame statistics at exit
     std::optional<double> screenshot_after;  // seconds of run time
     std::string screenshot_file;
+    // Quit after the first frame shown with the start scene loaded, printing
+    // how long that took (start-up measurements).
+    bool exit_when_interactive = false;
 };
 
 // Returns nullopt and sets `error` for a bad command line; `help` is set

@@ -231,6 +231,23 @@ TEST_F(SdlAudioTest, CloseRestoresTheSilentBackend) {
     EXPECT_TRUE(s->is_playing());
 }
 
+TEST_F(SdlAudioTest, CloseWhileTheClipsLoadThenOpenAgain) {
+    // The clips load on a thread: closing at once must wait for it and free
+    // what it loaded, and a second open loads them again.
+    audio::close();
+    ASSERT_TRUE(audio::open());
+    auto* s = source("gameplay_music", true);
+    s->play();
+    const int ch = audio::channel_of(*s);
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(Mix_Playing(ch), 1) << "the first sound waited for its clip";
+    int opened = 0;
+    for (auto& line : sw::log::lines_since(log_from))
+        opened += line.find("audio: open, 7 clips") != std::string::npos;
+    EXPECT_EQ(opened, 2) << "once for each open";
+    EXPECT_FALSE(logged("plays silent"));
+}
+
 TEST_F(SdlAudioTest, NoSoundDeviceIsOneLogLineAndSilence) {
     audio::close();
     setenv("SDL_AUDIODRIVER", "nonexistent", 1);

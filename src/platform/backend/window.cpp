@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -85,13 +82,6 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string& error) {
-#if defined(__GLIBC__)
-    // A software GL driver mallocs and frees megabytes every frame; by
-    // default glibc hands that back to the kernel and faults it in again the
-    // next frame (a third of a frame under Xvfb). Keep it instead.
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
     auto impl = std::make_unique<Impl>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start video (") + SDL_GetError() + ")";
