@@ -396,20 +396,21 @@ int run(const Options& o) {
              (o.frames < 0 || i < o.frames) && !window->close_requested() && !quit_requested();
              ++i) {
             window->frame();
-            // The start scene loads before the first frame: its buttons answer from then on.
-            if (o.exit_when_interactive) {
-                const double epoch = std::chrono::duration<double>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count();
-                std::printf("interactive after %.1f ms (clock %.4f)\n", ms_since_start(), epoch);
-                std::fflush(stdout);
-                break;
-            }
+            if (o.exit_when_interactive) break;
         }
     } else {
         long frames = o.frames >= 0 ? o.frames : 600;
+        if (o.exit_when_interactive) frames = std::min(frames, 1L);
         if (o.frames < 0) log::info("headless: running " + std::to_string(frames) + " frames");
         for (long i = 0; i < frames && !quit_requested(); ++i) frame();
+    }
+    if (o.exit_when_interactive && o.script.empty()) {
+        // The start scene loads before the first frame: its buttons answer from then on.
+        const double clock =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        std::printf("interactive after %.1f ms (clock %.4f)\n", ms_since_start(), clock);
+        std::fflush(stdout);
     }
     if (o.stats) print_stats(window ? window->stats() : headless_stats.stats(), window != nullptr);
     settings().flush();
