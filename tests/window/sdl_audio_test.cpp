@@ -83,6 +83,17 @@ TEST_F(SdlAudioTest, OpenLoadsAndRegistersEveryGeneratedClip) {
         int ch = audio::channel_of(*s);
         ASSERT_GE(ch, 0) << name;
         EXPECT_EQ(Mix_Playing(ch), 1) << name << " has a loaded sound";
+        // The whole sound, at the device's rate and channels, is in its buffer
+        // (the sanitizer build checks the last byte is still ours).
+        const Mix_Chunk* chunk = Mix_GetChunk(ch);
+        ASSERT_NE(chunk, nullptr);
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+        const double frame = channels * SDL_AUDIO_BITSIZE(format) / 8.0;
+        EXPECT_NEAR(chunk->alen / frame / rate, sw::clip_duration(name), 0.01) << name;
+        volatile Uint8 last = chunk->abuf[chunk->alen - 1];
+        (void)last;
     }
     EXPECT_FALSE(logged("plays silent"));
 }

@@ -284,9 +284,14 @@ bool open() {
     g.loader = std::thread([dir = g.dir, clips = std::move(clips), &out = g.loaded] {
         for (auto& c : clips) {
             const std::string path = (fs::path(dir) / (c.name + ".wav")).string();
-            if (Mix_Chunk* chunk = Mix_LoadWAV(path.c_str()))
+            if (Mix_Chunk* chunk = Mix_LoadWAV(path.c_str())) {
+                // Converting to the device's rate and channels leaves a
+                // buffer several times the sound's size; keep the sound.
+                if (chunk->allocated && chunk->alen > 0)
+                    if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen))
+                        chunk->abuf = static_cast<Uint8*>(fitted);
                 out.chunks.emplace_back(c.name, chunk);
-            else
+            } else
                 out.errors.push_back("audio: " + path + ": " + Mix_GetError() + "; clip '" +
                                      c.name + "' plays silent");
         }
