@@ -44,7 +44,8 @@ std::string usage() {
            "                [--log FILE] [--verbose] [--scene N] "
            "[--mode parking|road|house|destructable|free] [--level N]\n"
            "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n"
-           "                [--now \"YYYY-MM-DD HH:MM:SS\"] [--set KEY=VALUE]...\n";
+           "                [--now \"YYYY-MM-DD HH:MM:SS\"] [--set KEY=VALUE]...\n"
+           "                [--exit-when-interactive]\n";
 }
 
 namespace {
@@ -186,6 +187,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             o.fullscreen = true;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--exit-when-interactive") {
+            o.exit_when_interactive = true;
         } else if (a == "--screenshot-after") {
             double seconds;
             if (!value(v)) return std::nullopt;
@@ -424,12 +427,24 @@ int run(const Options& o) {
         // Real time, paced to the display, until the window closes (or
         // --frames runs out).
         for (long i = 0;
-             (o.frames < 0 || i < o.frames) && !window->close_requested() && !quit_requested(); ++i)
+             (o.frames < 0 || i < o.frames) && !window->close_requested() && !quit_requested();
+             ++i) {
             window->frame();
+            if (o.exit_when_interactive) break;
+        }
     } else {
         long frames = o.frames >= 0 ? o.frames : 600;
+        if (o.exit_when_interactive) frames = std::min(frames, 1L);
         if (o.frames < 0) log::info("headless: running " + std::to_string(frames) + " frames");
         for (long i = 0; i < frames && !quit_requested(); ++i) frame();
+    }
+    if (o.exit_when_interactive && o.script.empty()) {
+        // The start scene loads before the first frame: its buttons answer from then on.
+        const double clock =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        std::printf("interactive after %.1f ms (clock %.4f)\n", ms_since_start(), clock);
+        std::fflush(stdout);
     }
     if (o.stats) print_stats(window ? window->stats() : headless_stats.stats(), window != nullptr);
     settings().flush();

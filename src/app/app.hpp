@@ -37,6 +37,9 @@ struct Options {
     bool stats = false;                      // print frame statistics at exit
     std::optional<double> screenshot_after;  // seconds of run time
     std::string screenshot_file;
+    // Quit after the first frame, which has the start scene loaded, printing
+    // how long that took from process start (start-up measurements).
+    bool exit_when_interactive = false;
 };
 
 // Returns nullopt and sets `error` for a bad command line; `help` is set

@@ -307,3 +307,23 @@ TEST(CommandLine, NowTakesALocalTimeAndSetTakesKeyEqualsValue) {
     sw::set_clock_for_tests(std::nullopt);
     fs::remove_all(dir);
 }
+
+TEST(CommandLine, ExitWhenInteractiveStopsAfterTheFirstFrameAndSaysWhen) {
+    fs::path dir = fs::temp_directory_path() / "sw-exit-when-interactive";
+    fs::remove_all(dir);
+    bool help = false;
+    std::string error;
+    auto options = sw::app::parse_options(
+        {"--headless", "--data-dir", (dir / "data").string(), "--assets", SW_TEST_ASSETS, "--scene",
+         "1", "--stats", "--exit-when-interactive"},
+        error, help);
+    ASSERT_TRUE(options) << error;
+    sw::log::set_quiet(true);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sw::app::run(*options), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("interactive after "), std::string::npos) << out;
+    EXPECT_NE(out.find("stats: 1 frames"), std::string::npos)
+        << "not the 600 of a plain run: " << out;
+    fs::remove_all(dir);
+}

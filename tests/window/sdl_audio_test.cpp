@@ -83,6 +83,17 @@ TEST_F(SdlAudioTest, OpenLoadsAndRegistersEveryGeneratedClip) {
         int ch = audio::channel_of(*s);
         ASSERT_GE(ch, 0) << name;
         EXPECT_EQ(Mix_Playing(ch), 1) << name << " has a loaded sound";
+        // The whole sound, at the device's rate and channels, is in its buffer
+        // (the sanitizer build checks the last byte is still ours).
+        const Mix_Chunk* chunk = Mix_GetChunk(ch);
+        ASSERT_NE(chunk, nullptr);
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+        const double frame = channels * SDL_AUDIO_BITSIZE(format) / 8.0;
+        EXPECT_NEAR(chunk->alen / frame / rate, sw::clip_duration(name), 0.01) << name;
+        volatile Uint8 last = chunk->abuf[chunk->alen - 1];
+        (void)last;
     }
     EXPECT_FALSE(logged("plays silent"));
 }
@@ -229,6 +240,23 @@ TEST_F(SdlAudioTest, CloseRestoresTheSilentBackend) {
     s->stop();  // goes to the silent backend, nothing dangles
     s->play();
     EXPECT_TRUE(s->is_playing());
+}
+
+TEST_F(SdlAudioTest, CloseWhileTheClipsLoadThenOpenAgain) {
+    // The clips load on a thread: closing at once must wait for it and free
+    // what it loaded, and a second open loads them again.
+    audio::close();
+    ASSERT_TRUE(audio::open());
+    auto* s = source("gameplay_music", true);
+    s->play();
+    const int ch = audio::channel_of(*s);
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(Mix_Playing(ch), 1) << "the first sound waited for its clip";
+    int opened = 0;
+    for (auto& line : sw::log::lines_since(log_from))
+        opened += line.find("audio: open, 7 clips") != std::string::npos;
+    EXPECT_EQ(opened, 2) << "once for each open";
+    EXPECT_FALSE(logged("plays silent"));
 }
 
 TEST_F(SdlAudioTest, NoSoundDeviceIsOneLogLineAndSilence) {

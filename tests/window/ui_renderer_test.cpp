@@ -175,27 +175,119 @@ TEST(UiIcons, ShapesAreWhereTheyBelong) {
     }
 }
 
-TEST(UiIcons, AtlasHoldsEveryIconInItsOwnCell) {
-    const int cell = 32;
-    auto atlas = sw::icons::make_atlas(cell);
-    EXPECT_EQ(atlas.image.width, 4 * cell);
-    EXPECT_EQ(atlas.image.height, 3 * cell);
-    ASSERT_EQ(atlas.uv.size(), sw::icons::names().size());
-    std::set<std::pair<int, int>> cells;
-    for (const auto& name : sw::icons::names()) {
-        ASSERT_TRUE(atlas.uv.count(name)) << name;
-        auto uv = atlas.uv.at(name);
-        int cx = static_cast<int>(uv.u0 * atlas.image.width) / cell;
-        int cy = static_cast<int>(uv.v0 * atlas.image.height) / cell;
-        EXPECT_EQ(static_cast<int>(uv.u1 * atlas.image.width) / cell, cx) << name;
-        EXPECT_EQ(static_cast<int>(uv.v1 * atlas.image.height) / cell, cy) << name;
-        EXPECT_TRUE(cells.insert({cx, cy}).second) << name << " shares a cell";
-        // The cell holds exactly that icon.
-        auto icon = sw::icons::make(name, cell);
-        EXPECT_EQ(atlas.image.alpha(cx * cell + cell / 2, cy * cell + cell / 2),
-                  icon->alpha(cell / 2, cell / 2))
-            << name;
+TEST(UiIcons, CellsRoundUpToAStepOfEightWithinHalfThePage) {
+    const sw::icons::IconAtlas atlas(512);
+    struct Case {
+        float pixels;
+        int cell;
+    } cases[] = {
+        {0.0f, 0},     {-4.0f, 0},    {NAN, 0},      {0.5f, 8},       {8.0f, 8},
+        {8.01f, 16},   {44.0f, 48},   {56.0f, 56},   {120.0f, 120},   {140.0f, 144},
+        {240.5f, 248}, {248.0f, 248}, {400.0f, 248}, {INFINITY, 248},
+    };
+    for (const auto& c : cases) EXPECT_EQ(atlas.cell_size(c.pixels), c.cell) << c.pixels;
+    EXPECT_EQ(sw::icons::IconAtlas(100).cell_size(90.0f), 48) << "two and borders fit across 100";
+}
+
+// Reads the page as the renderer's texture would hold it.
+struct IconPage {
+    explicit IconPage(int size) : size(size), rgba(static_cast<std::size_t>(size) * size * 4, 7) {}
+    void apply(const std::vector<sw::icons::IconAtlas::Upload>& uploads) {
+        for (const auto& up : uploads)
+            for (int y = 0; y < up.size; ++y)
+                std::copy_n(&up.rgba[static_cast<std::size_t>(y) * up.size * 4], up.size * 4,
+                            &rgba[(static_cast<std::size_t>(up.y + y) * size + up.x) * 4]);
     }
+    float alpha(int x, int y) const {
+        return rgba[(static_cast<std::size_t>(y) * size + x) * 4 + 3] / 255.0f;
+    }
+    int size;
+    std::vector<std::uint8_t> rgba;
+};
+
+TEST(UiIcons, EachIconIsPaintedOnceAtItsDrawnSizeInItsOwnCell) {
+    sw::icons::IconAtlas atlas(512);
+    IconPage page(atlas.page_size());
+    std::vector<std::pair<std::string, sw::icons::UvRect>> placed;
+    for (const auto& name : sw::icons::names()) {
+        for (float pixels : {40.0f, 61.0f}) {
+            auto uv = atlas.find_or_add(name, pixels);
+            ASSERT_TRUE(uv) << name;
+            const int cell = atlas.cell_size(pixels);
+            EXPECT_NEAR((uv->u1 - uv->u0) * 512, cell - 1, 1e-3) << name << " at " << pixels;
+            placed.emplace_back(name + "@" + std::to_string(cell), *uv);
+        }
+    }
+    page.apply(atlas.take_uploads());
+    EXPECT_EQ(atlas.entry_count(), placed.size());
+    EXPECT_TRUE(atlas.take_uploads().empty());
+    // Asking again paints nothing: the same place comes back.
+    auto again = atlas.find_or_add("coin", 37.0f);
+    ASSERT_TRUE(again);
+    EXPECT_FLOAT_EQ(again->u0, placed[std::find_if(placed.begin(), placed.end(),
+                                                   [](auto& p) { return p.first == "coin@40"; }) -
+                                      placed.begin()]
+                                   .second.u0);
+    EXPECT_TRUE(atlas.take_uploads().empty());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const auto& a = placed[i].second;
+        for (std::size_t j = i + 1; j < placed.size(); ++j) {
+            const auto& b = placed[j].second;
+            // Cells with their clear border never overlap.
+            const float gap = 1.5f / 512;
+            bool apart = a.u1 + gap <= b.u0 || b.u1 + gap <= a.u0 || a.v1 + gap <= b.v0 ||
+                         b.v1 + gap <= a.v0;
+            EXPECT_TRUE(apart) << placed[i].first << " and " << placed[j].first;
+        }
+        // The page holds exactly that icon, and a clear pixel just outside it.
+        const std::string name = placed[i].first.substr(0, placed[i].first.find('@'));
+        const int cell = std::stoi(placed[i].first.substr(placed[i].first.find('@') + 1));
+        const int x0 = static_cast<int>(a.u0 * 512), y0 = static_cast<int>(a.v0 * 512);
+        auto icon = sw::icons::make(name, cell);
+        for (int k : {cell / 4, cell / 2, cell * 3 / 4})
+            EXPECT_EQ(page.alpha(x0 + k, y0 + cell / 2), icon->alpha(k, cell / 2))
+                << placed[i].first;
+        EXPECT_EQ(page.alpha(x0 - 1, y0 + cell / 2), 0.0f) << placed[i].first;
+        EXPECT_EQ(page.alpha(x0 + cell, y0 + cell / 2), 0.0f) << placed[i].first;
+    }
+}
+
+TEST(UiIcons, AFullPageIsDrawnThenEmptiedAndFilledAgain) {
+    sw::icons::IconAtlas atlas(128);  // cells up to 56: four fit
+    IconPage page(atlas.page_size());
+    int flushed = 0;
+    atlas.before_clear = [&] {
+        ++flushed;
+        page.apply(atlas.take_uploads());  // what the renderer does before reuse
+    };
+    const auto& names = sw::icons::names();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(atlas.find_or_add(names[i], 50.0f));
+    EXPECT_EQ(flushed, 0);
+    auto fifth = atlas.find_or_add(names[4], 50.0f);
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(flushed, 1) << "pending pixels were handed over before the page was emptied";
+    EXPECT_EQ(atlas.clears(), 1);
+    EXPECT_EQ(atlas.entry_count(), 1u);
+    auto uploads = atlas.take_uploads();
+    ASSERT_EQ(uploads.size(), 1u) << "only the new icon, none of the emptied ones";
+    page.apply(uploads);
+    const int x0 = static_cast<int>(fifth->u0 * 128), y0 = static_cast<int>(fifth->v0 * 128);
+    auto icon = sw::icons::make(names[4], 56);
+    EXPECT_EQ(page.alpha(x0 + 28, y0 + 28), icon->alpha(28, 28));
+    // A larger icon is painted at the largest cell.
+    auto big = atlas.find_or_add(names[0], 500.0f);
+    ASSERT_TRUE(big);
+    EXPECT_NEAR((big->u1 - big->u0) * 128, 55, 1e-3);
+}
+
+TEST(UiIcons, UnknownNamesAndEmptySizesPaintNothing) {
+    sw::icons::IconAtlas atlas;
+    EXPECT_FALSE(atlas.find_or_add("no_such_icon", 64));
+    EXPECT_FALSE(atlas.find_or_add("panel", 64)) << "panels are drawn by the shader";
+    EXPECT_FALSE(atlas.find_or_add("coin", 0));
+    EXPECT_FALSE(atlas.find_or_add("coin", NAN));
+    EXPECT_EQ(atlas.entry_count(), 0u);
+    EXPECT_TRUE(atlas.take_uploads().empty());
 }
 
 // ---- text atlas (fonts, no GL) ---------------------------------------------------------
@@ -341,6 +433,51 @@ TEST(UiTextFonts, MissingFontsAreReportedAndFallBack) {
     EXPECT_TRUE(logged("DejaVuSans-Bold.ttf not found; using"));
     EXPECT_EQ(regular_only.font_path(sw::FontFace::bold), (dir / "DejaVuSans.ttf").string());
     EXPECT_TRUE(regular_only.find_or_add(sw::FontFace::bold, 20, "Play"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(UiTextFonts, AtlasesShareOneCopyOfEachFontFileWhileAnyHoldsIt) {
+    sw::log::set_quiet(true);
+    sw::TextAtlas system;
+    if (!system.load_fonts()) GTEST_SKIP() << "DejaVu fonts are not installed";
+    const auto dir = std::filesystem::temp_directory_path() / "sw-ui-shared-fonts-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "DejaVuSans.ttf";
+    std::filesystem::copy_file(system.font_path(sw::FontFace::regular), file);
+    auto width = [](sw::TextAtlas& a) {
+        auto e = a.find_or_add(sw::FontFace::regular, 30, "Play the game");
+        return e ? e->width : -1;
+    };
+
+    auto ui = std::make_unique<sw::TextAtlas>();
+    auto ads = std::make_unique<sw::TextAtlas>();
+    ASSERT_TRUE(ui->load_fonts({dir.string()}));
+    ASSERT_TRUE(ads->load_fonts({dir.string()}));
+    ASSERT_NE(ui->font_data(sw::FontFace::regular), nullptr);
+    EXPECT_EQ(ui->font_data(sw::FontFace::regular), ads->font_data(sw::FontFace::regular));
+    EXPECT_EQ(ui->font_data(sw::FontFace::bold), ui->font_data(sw::FontFace::regular))
+        << "the missing bold face falls back to the same copy";
+    const int regular = width(*ui);
+    ASSERT_GT(regular, 0);
+
+    // The other atlas keeps drawing with the copy after the first is gone.
+    ui.reset();
+    EXPECT_EQ(width(*ads), regular);
+    // While one holds it, a new atlas shares it, even if the file changed.
+    std::filesystem::copy_file(system.font_path(sw::FontFace::bold), file,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto late = std::make_unique<sw::TextAtlas>();
+    ASSERT_TRUE(late->load_fonts({dir.string()}));
+    EXPECT_EQ(late->font_data(sw::FontFace::regular), ads->font_data(sw::FontFace::regular));
+    EXPECT_EQ(width(*late), regular);
+
+    // Once none holds it, the file is read again: no stale copy is kept.
+    ads.reset();
+    late.reset();
+    sw::TextAtlas fresh;
+    ASSERT_TRUE(fresh.load_fonts({dir.string()}));
+    EXPECT_GT(width(fresh), regular) << "the bold file now in its place";
     std::filesystem::remove_all(dir);
 }
 

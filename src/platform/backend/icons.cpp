@@ -335,28 +335,67 @@ std::optional<Bitmap> make(std::string_view name, int size) {
     return std::nullopt;
 }
 
-Atlas make_atlas(int cell) {
-    const int columns = 4;
-    const int count = static_cast<int>(kRecipes.size());
-    const int rows = (count + columns - 1) / columns;
-    Atlas atlas;
-    Bitmap& img = atlas.image;
-    img.width = columns * cell;
-    img.height = rows * cell;
-    img.rgba.assign(static_cast<std::size_t>(img.width) * img.height * 4, 0);
-    for (int i = 0; i < count; ++i) {
-        auto icon = make(kRecipes[i].name, cell);
-        if (!icon) continue;
-        int x0 = (i % columns) * cell, y0 = (i / columns) * cell;
-        for (int y = 0; y < cell; ++y)
-            std::copy_n(&icon->rgba[static_cast<std::size_t>(y) * cell * 4], cell * 4,
-                        &img.rgba[(static_cast<std::size_t>(y0 + y) * img.width + x0) * 4]);
-        // Half a texel in, so filtering never reads the neighbour.
-        const float w = static_cast<float>(img.width), h = static_cast<float>(img.height);
-        atlas.uv[kRecipes[i].name] = {(x0 + 0.5f) / w, (y0 + 0.5f) / h, (x0 + cell - 0.5f) / w,
-                                      (y0 + cell - 0.5f) / h};
+IconAtlas::IconAtlas(int page_size) : page_size_(std::max(page_size, 32)) {}
+
+int IconAtlas::cell_size(float pixels) const {
+    if (!(pixels > 0.0f)) return 0;  // NaN too
+    // Two cells and their borders fit across the page.
+    const float largest = static_cast<float>((page_size_ / 2 - 2) / 8 * 8);
+    return static_cast<int>(std::ceil(std::min(pixels, largest) / 8.0f)) * 8;
+}
+
+bool IconAtlas::place(int size, int& x, int& y) {
+    const int w = size + 2;  // a clear pixel all round
+    for (auto& shelf : shelves_) {
+        if (shelf.height != w || shelf.x + w > page_size_) continue;
+        x = shelf.x + 1;
+        y = shelf.y + 1;
+        shelf.x += w;
+        return true;
     }
-    return atlas;
+    if (next_y_ + w > page_size_) return false;
+    shelves_.push_back({next_y_, w, w});
+    x = 1;
+    y = next_y_ + 1;
+    next_y_ += w;
+    return true;
+}
+
+std::optional<UvRect> IconAtlas::find_or_add(std::string_view name, float pixels) {
+    const int cell = cell_size(pixels);
+    if (cell == 0) return std::nullopt;
+    std::string key = std::string(name) + "@" + std::to_string(cell);
+    if (auto it = entries_.find(key); it != entries_.end()) return it->second;
+    auto icon = make(name, cell);
+    if (!icon) return std::nullopt;
+    int x = 0, y = 0;
+    if (!place(cell, x, y)) {
+        if (before_clear) before_clear();
+        shelves_.clear();
+        next_y_ = 0;
+        entries_.clear();
+        uploads_.clear();
+        ++clears_;
+        place(cell, x, y);  // a cell is at most half the page: it fits an empty one
+    }
+    // Half a texel in, so filtering never reads the neighbour.
+    const float inv = 1.0f / static_cast<float>(page_size_);
+    UvRect uv{(x + 0.5f) * inv, (y + 0.5f) * inv, (x + cell - 0.5f) * inv, (y + cell - 0.5f) * inv};
+    // The clear border goes up too: the page may hold an older icon there.
+    Upload up{x - 1, y - 1, cell + 2, {}};
+    up.rgba.assign(static_cast<std::size_t>(up.size) * up.size * 4, 0);
+    for (int row = 0; row < cell; ++row)
+        std::copy_n(&icon->rgba[static_cast<std::size_t>(row) * cell * 4], cell * 4,
+                    &up.rgba[(static_cast<std::size_t>(row + 1) * up.size + 1) * 4]);
+    uploads_.push_back(std::move(up));
+    entries_.emplace(std::move(key), uv);
+    return uv;
+}
+
+std::vector<IconAtlas::Upload> IconAtlas::take_uploads() {
+    std::vector<Upload> out;
+    out.swap(uploads_);
+    return out;
 }
 
 const PanelStyle* panel_style(std::string_view sprite) {

@@ -9,6 +9,7 @@
 // Panels: panel, button, rounded, pill.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,14 +41,51 @@ struct UvRect {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
 };
 
-struct Atlas {
-    Bitmap image;
-    std::unordered_map<std::string, UvRect> uv;  // by icon name
-};
+// Icons painted at the size they are drawn, on one RGBA page that is
+// sampled without mipmaps (no mip chain to build or keep). Sizes round up to
+// a step of 8 pixels, so an icon is never shrunk by more than that step and
+// a size that animates reuses a few cells. Painted on first use; when the
+// page is full it is emptied and filled again.
+class IconAtlas {
+  public:
+    // Pixels to copy into the page texture: a size x size square of RGBA,
+    // rows top first, the icon with its clear border.
+    struct Upload {
+        int x = 0, y = 0, size = 0;
+        std::vector<std::uint8_t> rgba;
+    };
 
-// Every icon at cell x cell pixels on a grid, 4 columns. The cell size
-// should be a multiple of 8 so mip levels keep the cells apart.
-Atlas make_atlas(int cell);
+    explicit IconAtlas(int page_size = 512);
+
+    // The cell an icon drawn `pixels` wide is painted at: a multiple of 8,
+    // at least 8, at most what fits twice across the page with borders
+    // (larger ones are stretched). 0 for a size that draws nothing.
+    int cell_size(float pixels) const;
+    // Where the icon sits for drawing at `pixels`, painting it when it is not
+    // there; nullopt for a name that is not an icon or a size of nothing.
+    std::optional<UvRect> find_or_add(std::string_view name, float pixels);
+    // Pixels placed since the last call, in order.
+    std::vector<Upload> take_uploads();
+    // Runs before the page is emptied: draw whatever still samples it now.
+    std::function<void()> before_clear;
+
+    int page_size() const { return page_size_; }
+    std::size_t entry_count() const { return entries_.size(); }
+    int clears() const { return clears_; }
+
+  private:
+    struct Shelf {
+        int y = 0, height = 0, x = 0;
+    };
+    bool place(int size, int& x, int& y);
+
+    int page_size_;
+    std::vector<Shelf> shelves_;
+    int next_y_ = 0;
+    std::unordered_map<std::string, UvRect> entries_;  // by "name@cell"
+    std::vector<Upload> uploads_;
+    int clears_ = 0;
+};
 
 // How a rounded panel sprite looks. Lengths are canvas units (the canvas
 // scale turns them into pixels); gains multiply the Image colour.

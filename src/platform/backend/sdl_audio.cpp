@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/audio/audio.hpp"
@@ -36,12 +37,15 @@ int mixer_level(const AudioSource& s) {
     return static_cast<int>(std::lround(s.effective_volume() * MIX_MAX_VOLUME));
 }
 
+void settle();
+
 // Each playing (or paused) source owns one channel from play to stop.
 class MixerBackend final : public AudioBackend {
   public:
     std::unordered_map<std::string, Mix_Chunk*> chunks;
 
     void source_changed(const AudioSource& s, AudioEvent event) override {
+        settle();
         switch (event) {
             case AudioEvent::play:
                 start(s);
@@ -65,6 +69,7 @@ class MixerBackend final : public AudioBackend {
     }
 
     void listener_changed(float, bool paused) override {
+        settle();
         for (std::size_t ch = 0; ch < owners_.size(); ++ch) {
             const AudioSource* s = owners_[ch];
             if (!s) continue;
@@ -146,14 +151,41 @@ class MixerBackend final : public AudioBackend {
     bool busy_warned_ = false;
 };
 
+// Clips decoded off the main thread, handed over at the first use of sound.
+struct Loaded {
+    std::vector<std::pair<std::string, Mix_Chunk*>> chunks;
+    std::vector<std::string> errors;
+};
+
 struct State {
     MixerBackend backend;
     bool open = false;
+    // The device did not open but the subsystem is still up: SDL's device
+    // watcher takes up to a tenth of a second to stop, so that waits for close().
+    bool failed = false;
+    std::thread loader;
+    Loaded loaded;
+    std::string dir;
 };
 
 State& state() {
     static State s;
     return s;
+}
+
+// Waits for the clips and puts them in place, once.
+void settle() {
+    State& g = state();
+    if (!g.loader.joinable()) return;
+    g.loader.join();
+    for (const std::string& e : g.loaded.errors) log::error(e);
+    for (auto& [name, chunk] : g.loaded.chunks) {
+        if (auto old = g.backend.chunks.find(name); old != g.backend.chunks.end())
+            Mix_FreeChunk(old->second);
+        g.backend.chunks[name] = chunk;
+    }
+    g.loaded = {};
+    log::info("audio: open, " + std::to_string(g.backend.chunks.size()) + " clips from " + g.dir);
 }
 
 // A line of the index, or the reason it is not one.
@@ -228,6 +260,7 @@ bool register_generated_clips() {
 bool open() {
     State& g = state();
     if (g.open) return true;
+    if (g.failed) return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log::warning(std::string("audio: no sound device (") + SDL_GetError() +
                      "); the game runs silent");
@@ -236,37 +269,46 @@ bool open() {
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         log::warning(std::string("audio: the mixer did not open (") + Mix_GetError() +
                      "); the game runs silent");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g.failed = true;
         return false;
     }
     Mix_AllocateChannels(kFirstChannels);
     g.backend.reset(kFirstChannels);
 
-    const std::string dir = sounds_dir();
+    g.dir = sounds_dir();
     std::vector<ClipInfo> clips;
-    read_clip_index(dir, clips);
-    for (auto& c : clips) {
-        const std::string path = (fs::path(dir) / (c.name + ".wav")).string();
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (!chunk) {
-            log::error("audio: " + path + ": " + Mix_GetError() + "; clip '" + c.name +
-                       "' plays silent");
-            continue;
+    read_clip_index(g.dir, clips);
+    for (auto& c : clips) register_clip(c.name, c.seconds);
+    // Decoding and converting the clips takes tens of milliseconds: it runs
+    // beside the window's start-up, and the first sound waits for it.
+    g.loader = std::thread([dir = g.dir, clips = std::move(clips), &out = g.loaded] {
+        for (auto& c : clips) {
+            const std::string path = (fs::path(dir) / (c.name + ".wav")).string();
+            if (Mix_Chunk* chunk = Mix_LoadWAV(path.c_str())) {
+                // Converting to the device's rate and channels leaves a
+                // buffer several times the sound's size; keep the sound.
+                if (chunk->allocated && chunk->alen > 0)
+                    if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen))
+                        chunk->abuf = static_cast<Uint8*>(fitted);
+                out.chunks.emplace_back(c.name, chunk);
+            } else
+                out.errors.push_back("audio: " + path + ": " + Mix_GetError() + "; clip '" +
+                                     c.name + "' plays silent");
         }
-        if (auto old = g.backend.chunks.find(c.name); old != g.backend.chunks.end())
-            Mix_FreeChunk(old->second);
-        g.backend.chunks[c.name] = chunk;
-        register_clip(c.name, c.seconds);
-    }
+    });
     set_audio_backend(&g.backend);
     g.open = true;
-    log::info("audio: open, " + std::to_string(g.backend.chunks.size()) + " clips from " + dir);
     return true;
 }
 
 void close() {
     State& g = state();
+    if (g.failed) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g.failed = false;
+    }
     if (!g.open) return;
+    settle();
     if (&audio_backend() == &g.backend) set_audio_backend(nullptr);
     Mix_HaltChannel(-1);
     for (auto& [name, chunk] : g.backend.chunks) Mix_FreeChunk(chunk);
@@ -282,6 +324,7 @@ bool is_open() {
 }
 
 int channel_of(const AudioSource& source) {
+    settle();
     return state().open ? state().backend.channel_of(source) : -1;
 }
 

@@ -32,12 +32,14 @@ bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips);
 // clip lengths too. A missing index is a warning and false, never fatal.
 bool register_generated_clips();
 
-// Opens the audio device and the mixer, loads the clips of the index (and
-// registers them) and installs the mixer as the audio backend. Call it
-// before sources start playing: ones already playing stay silent. Failure
-// is one log line and false; the game goes on silent.
+// Opens the audio device and the mixer, registers the clips of the index
+// and installs the mixer as the audio backend; the clips load on a worker
+// thread, and the first sound (or close) waits for them. Call it before
+// sources start playing: ones already playing stay silent. Failure is one
+// log line and false; the game goes on silent.
 bool open();
-// Stops every sound, frees the clips and restores the silent backend.
+// Stops every sound, frees the clips and restores the silent backend; after
+// a failed open it releases the audio subsystem.
 void close();
 bool is_open();
 

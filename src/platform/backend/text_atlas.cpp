@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "platform/core/log.hpp"
 
@@ -73,6 +74,20 @@ std::vector<std::string> split_lines(std::string_view text) {
 struct TextAtlas::FontFile {
     std::string path;
     std::vector<unsigned char> data;
+
+    // The file as every atlas shares it: read when no atlas holds it.
+    static std::shared_ptr<const FontFile> shared(const std::string& path) {
+        static std::map<std::string, std::weak_ptr<const FontFile>> cache;
+        if (auto held = cache[path].lock()) return held;
+        auto file = std::make_shared<FontFile>();
+        file->path = path;
+        if (!read_file(path, file->data)) {
+            cache.erase(path);
+            return nullptr;
+        }
+        cache[path] = file;
+        return file;
+    }
 };
 
 struct TextAtlas::OpenFont {
@@ -119,14 +134,8 @@ bool TextAtlas::load_fonts(const std::vector<std::string>& dirs) {
     }
     for (int face = 0; face < 2; ++face) {
         if (files_[face]) continue;
-        for (const auto& dir : dirs) {
-            auto file = std::make_unique<FontFile>();
-            file->path = dir + "/" + kFontFiles[face];
-            if (read_file(file->path, file->data)) {
-                files_[face] = std::move(file);
-                break;
-            }
-        }
+        for (const auto& dir : dirs)
+            if ((files_[face] = FontFile::shared(dir + "/" + kFontFiles[face]))) break;
     }
     if (!files_[0] && !files_[1]) {
         std::string where;
@@ -151,6 +160,12 @@ std::string TextAtlas::font_path(FontFace face) const {
     const auto& own = files_[static_cast<int>(face)];
     const auto& other = files_[1 - static_cast<int>(face)];
     return own ? own->path : other ? other->path : std::string();
+}
+
+const void* TextAtlas::font_data(FontFace face) const {
+    const auto& own = files_[static_cast<int>(face)];
+    const auto& other = files_[1 - static_cast<int>(face)];
+    return own ? own->data.data() : other ? other->data.data() : nullptr;
 }
 
 void* TextAtlas::font(FontFace face, int pixel_size) {

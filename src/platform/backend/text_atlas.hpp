@@ -1,9 +1,9 @@
 #pragma once
 // Text for the UI: strings rasterized with SDL_ttf at the exact pixel size
 // they are drawn at (so they stay crisp at any window size) and packed into
-// fixed-size coverage pages. Memory stays bounded: when every page is full,
-// the least recently used page is emptied and reused. No GL here; the
-// renderer uploads what take_uploads() hands it.
+// fixed-size coverage pages. Atlases share the font files they read. Memory stays bounded: when
+// every page is full, the least recently used page is emptied and reused. No GL here; the renderer
+// uploads what take_uploads() hands it.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +65,9 @@ class TextAtlas {
     bool has_fonts() const;
     // The file a face is read from; empty when there is none.
     std::string font_path(FontFace face) const;
+    // The bytes of that file. Every atlas that reads the same file shares
+    // one copy, kept while any of them lives; null when there is none.
+    const void* font_data(FontFace face) const;
 
     // Splits text into lines at '\n' and fits each into max_width pixels:
     // all lines shrink together (down to 70% of the size) for the widest,
@@ -123,7 +126,7 @@ class TextAtlas {
 
     Options options_;
     bool ttf_started_ = false;
-    std::unique_ptr<FontFile> files_[2];
+    std::shared_ptr<const FontFile> files_[2];
     std::list<OpenFont> open_;  // most recently used first
 
     std::unordered_map<Key, Entry, KeyHash> entries_;

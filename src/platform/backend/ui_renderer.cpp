@@ -28,8 +28,7 @@ namespace {
 
 using glm::vec2;
 
-constexpr int kIconCell = 192;  // icon pixels a side in the atlas
-constexpr int kBoldFrom = 24;   // canvas units of font size
+constexpr int kBoldFrom = 24;  // canvas units of font size
 constexpr float kPressedGain = 0.72f;
 constexpr float kDisabledGrey = 0.6f;
 constexpr float kDisabledAlpha = 0.5f;
@@ -202,7 +201,7 @@ struct UiRenderer::Impl {
     GLuint program = 0, flat_program = 0, vao = 0, vbo = 0, icon_texture = 0, empty_texture = 0;
     GLint u_screen = -1, u_flat_screen = -1;
     std::vector<GLuint> pages;  // text page textures
-    std::unordered_map<std::string, icons::UvRect> icon_uv;
+    icons::IconAtlas icons;
     TextAtlas text;
     bool fonts = false;
 
@@ -294,18 +293,15 @@ bool UiRenderer::Impl::init() {
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    icons::Atlas atlas = icons::make_atlas(kIconCell);
     glGenTextures(1, &icon_texture);
     glBindTexture(GL_TEXTURE_2D, icon_texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.image.width, atlas.image.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, atlas.image.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, icons.page_size(), icons.page_size(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    icon_uv = std::move(atlas.uv);
+    icons.before_clear = [this] { flush(); };
 
     // Bound where no text page exists yet, so sampling stays defined.
     const std::uint8_t zero = 0;
@@ -343,6 +339,14 @@ void UiRenderer::Impl::emit(const Vertex* v, std::size_t n, int page, bool flat)
 
 void UiRenderer::Impl::flush() {
     gl::upload_text_pages(text, pages, GL_TEXTURE1);
+    if (auto uploads = icons.take_uploads(); !uploads.empty()) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, icon_texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        for (const auto& up : uploads)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, up.x, up.y, up.size, up.size, GL_RGBA,
+                            GL_UNSIGNED_BYTE, up.rgba.data());
+    }
     if (vertices.empty()) {
         batches.clear();
         return;
@@ -507,9 +511,10 @@ void UiRenderer::Impl::draw_image(const SceneObject& o, const Image& img, PixelR
             base.top = st->top_gain;
             base.bottom = st->bottom_gain;
             base.edge = st->edge_gain;
-        } else if (auto it = icon_uv.find(img.sprite); it != icon_uv.end()) {
+        } else if (auto at = icons.find_or_add(
+                       img.sprite, img.preserve_aspect ? std::min(r.w, r.h) : std::max(r.w, r.h))) {
             base.mode = kIcon;
-            uv = it->second;
+            uv = *at;
             if (img.preserve_aspect) {  // icons are square
                 float side = std::min(r.w, r.h);
                 r = {r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};

@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -79,13 +76,6 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string& error) {
-#if defined(__GLIBC__)
-    // A software GL driver mallocs and frees megabytes every frame; by
-    // default glibc hands that back to the kernel and faults it in again the
-    // next frame (a third of a frame under Xvfb). Keep it instead.
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
     auto impl = std::make_unique<Impl>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start video (") + SDL_GetError() + ")";
@@ -101,6 +91,9 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
                 " video driver; set SDL_VIDEODRIVER=" + driver + " to draw there anyway)";
         return nullptr;
     }
+
+    // Sound first: its clips load on a thread while the GL context starts.
+    sdl_audio::open();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -160,6 +153,7 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     }
     if (!made) {
         error = "no usable OpenGL context (" + tried + ")";
+        sdl_audio::close();
         return nullptr;
     }
 
@@ -199,14 +193,14 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
               " Hz, vsync " + (w->vsync_ ? "on" : "off (frames paced by sleeping)"));
 
     sdl_input::open_game_controllers();
-    sdl_audio::open();
     return w;
 }
 
 Window::~Window() {
-    sdl_audio::close();
     sdl_input::close();
     impl_.reset();
+    // After the window: releasing a failed sound device can take 0.1 s.
+    sdl_audio::close();
     SDL_Quit();
 }
 
