@@ -24,6 +24,7 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/app_services.hpp"
+#include "platform/services/clock.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -41,6 +42,7 @@ std::string usage() {
            "                [--safe-area X,Y,W,H] [--platform desktop|android|iphone]\n"
            "                [--log FILE] [--verbose] [--scene N] "
            "[--mode parking|road|house|destructable|free] [--level N]\n"
+           "                [--now \"YYYY-MM-DD HH:MM:SS\"]\n"
            "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n";
 }
 
@@ -163,6 +165,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 error = "--level takes a level index from 0, not '" + v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--now") {
+            if (!value(v)) return std::nullopt;
+            o.now = parse_datetime_text(v);
+            if (!o.now) {
+                error = "--now takes a local time \"YYYY-MM-DD HH:MM:SS\", not '" + v + "'";
+                return std::nullopt;
+            }
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--stats") {
@@ -277,6 +286,7 @@ int run(const Options& o) {
     }
     set_platform(*parse_platform(o.platform));
     seed_random(o.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr))));
+    if (o.now) set_clock_for_tests(std::chrono::system_clock::from_time_t(*o.now));
     screen().set_size(o.width, o.height);
     if (o.safe_area)
         screen().set_safe_area(

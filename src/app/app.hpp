@@ -3,6 +3,7 @@
 // window backend and of headless runs.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct Options {
     std::string mode;
     // --level: start at this level of --mode's list, opened (-1: as stored).
     int level = -1;
+    // --now: the local time the whole run sees as now (reward cooldowns, days).
+    std::optional<std::time_t> now;
     // Window only.
     bool fullscreen = false;
     bool stats = false;                      // print frame statistics at exit

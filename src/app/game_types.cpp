@@ -10,6 +10,7 @@ void register_progress_types(TypeRegistry& registry);
 void register_levelplay_types(TypeRegistry& registry);
 void register_frontend_types(TypeRegistry& registry);
 void register_stone_types(TypeRegistry& registry);
+void register_rewards_types(TypeRegistry& registry);
 bool set_start_mode(std::string_view mode);
 bool set_start_level(int level);
 }  // namespace sw::game
@@ -23,6 +24,7 @@ void register_game_types(TypeRegistry& registry) {
     game::register_stone_types(registry);
     game::register_crane_types(registry);
     game::register_fork_types(registry);
+    game::register_rewards_types(registry);
 }
 
 bool apply_start_mode(std::string_view mode) {
