@@ -9,6 +9,8 @@
 
 #include "app/app.hpp"
 #include "platform/core/log.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/services/clock.hpp"
 
 namespace {
 
@@ -192,5 +194,40 @@ TEST(CommandLine, LevelTakesAnIndexAndNeedsALevelMode) {
     ASSERT_TRUE(options) << error;
     sw::log::set_quiet(true);
     EXPECT_EQ(sw::app::run(*options), 2);
+    fs::remove_all(dir);
+}
+
+TEST(CommandLine, NowTakesALocalTimeAndTheRunSeesIt) {
+    struct Case {
+        std::vector<std::string> args;
+        bool parses;
+    };
+    const Case cases[] = {
+        {{"--now", "2026-03-10 10:00:00"}, true},
+        {{"--now", "2026-03-10"}, false},
+        {{"--now", "2026-02-30 10:00:00"}, false},
+        {{"--now", "2026-03-10 10:00:00 tomorrow"}, false},
+        {{"--now"}, false},
+    };
+    for (const Case& c : cases) {
+        bool help = false;
+        std::string error;
+        EXPECT_EQ(sw::app::parse_options(c.args, error, help).has_value(), c.parses)
+            << (c.args.size() > 1 ? c.args[1] : "") << ": " << error;
+    }
+    fs::path dir = fs::temp_directory_path() / "sw-now";
+    fs::remove_all(dir);
+    bool help = false;
+    std::string error;
+    auto options = sw::app::parse_options(
+        {"--headless", "--data-dir", (dir / "data").string(), "--assets", SW_TEST_ASSETS, "--scene",
+         "5", "--frames", "1", "--now", "2026-03-10 10:00:00"},
+        error, help);
+    ASSERT_TRUE(options) << error;
+    sw::log::set_quiet(true);
+    EXPECT_EQ(sw::app::run(*options), 0);
+    EXPECT_EQ(sw::local_datetime_text(std::chrono::system_clock::to_time_t(sw::now_local())),
+              "2026-03-10 10:00:00");
+    sw::set_clock_for_tests(std::nullopt);
     fs::remove_all(dir);
 }
