@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,14 +41,16 @@ class DailyRewardsTest : public ::testing::Test {
     }
     void TearDown() override { sw::set_clock_for_tests(std::nullopt); }
 
-    // Each (time, day) in turn; the days the service paid.
+    // Each (time, day) in turn; for each, the day paid or 0 when refused.
     std::vector<int> claims(const std::vector<std::pair<const char*, int>>& steps) {
-        paid.clear();
+        std::vector<int> out;
         for (auto& [time, day] : steps) {
+            const std::size_t before = paid.size();
             sw::set_clock_for_tests(at(time));
             service->ClaimPrize(day);
+            out.push_back(paid.size() > before ? paid.back() : 0);
         }
-        return paid;
+        return out;
     }
     // A card as the screen has it: a button and the four parts.
     sw::SceneObject& card(int day) {
@@ -77,10 +80,10 @@ TEST_F(DailyRewardsTest, OneClaimPerCalendarDayAlongTheCalendar) {
     };
     const Case cases[] = {
         {"a fresh install claims day 1 at once", {{"2026-03-10 10:00:00", 1}}, {1}},
-        {"a fresh install has no day 2 yet", {{"2026-03-10 10:00:00", 2}}, {}},
+        {"a fresh install has no day 2 yet", {{"2026-03-10 10:00:00", 2}}, {0}},
         {"the same day again is refused",
          {{"2026-03-10 10:00:00", 1}, {"2026-03-10 23:59:59", 2}, {"2026-03-10 23:59:59", 1}},
-         {1}},
+         {1, 0, 0}},
         {"the next calendar day pays the next day, however soon",
          {{"2026-03-10 23:59:59", 1}, {"2026-03-11 00:00:00", 2}},
          {1, 2}},
@@ -89,7 +92,7 @@ TEST_F(DailyRewardsTest, OneClaimPerCalendarDayAlongTheCalendar) {
           {"2026-03-11 10:00:00", 2},
           {"2026-03-13 10:00:00", 3},
           {"2026-03-13 10:00:01", 1}},
-         {1, 2, 1}},
+         {1, 2, 0, 1}},
         {"after day 7 the calendar starts over",
          {{"2026-03-10 10:00:00", 1},
           {"2026-03-11 10:00:00", 2},
@@ -105,11 +108,12 @@ TEST_F(DailyRewardsTest, OneClaimPerCalendarDayAlongTheCalendar) {
          {1, 2}},
         {"a clock set back pays nothing until it passes the claimed day",
          {{"2026-03-10 10:00:00", 1},
+          {"2026-03-08 10:00:00", 2},
           {"2026-03-08 10:00:00", 1},
           {"2026-03-09 10:00:00", 2},
           {"2026-03-10 23:00:00", 2},
           {"2026-03-11 00:00:00", 2}},
-         {1, 2}},
+         {1, 0, 0, 0, 0, 2}},
     };
     for (const Case& c : cases) {
         sw::install_settings(sw::SettingsStore::open_in_memory());
@@ -127,9 +131,26 @@ TEST_F(DailyRewardsTest, ARefusedClaimStoresNothing) {
     EXPECT_EQ(sw::settings().get_int(DailyRewards::kStreakKey), 1);
 }
 
+TEST_F(DailyRewardsTest, ABadStoredStreakStillMovesAlongTheCalendar) {
+    struct Case {
+        int stored;
+        int pays_day;
+        int streak_after;
+    };
+    const Case cases[] = {{-4, 1, 1}, {6, 7, 7}, {7, 1, 8}, {INT_MAX, 2, INT_MAX}};
+    for (const Case& c : cases) {
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::settings().set_text(DailyRewards::kLastClaimKey, "2026-03-09 10:00:00");
+        sw::settings().set_int(DailyRewards::kStreakKey, c.stored);
+        EXPECT_EQ(service->status().next_day, c.pays_day) << c.stored;
+        EXPECT_EQ(claims({{"2026-03-10 10:00:00", c.pays_day}}), std::vector<int>{c.pays_day});
+        EXPECT_EQ(sw::settings().get_int(DailyRewards::kStreakKey), c.streak_after) << c.stored;
+    }
+}
+
 TEST_F(DailyRewardsTest, AStoredTimeThatDoesNotParseCountsAsAClaimNow) {
     sw::settings().set_text(DailyRewards::kLastClaimKey, "yesterday-ish");
-    EXPECT_EQ(claims({{"2026-03-10 10:00:00", 1}}), std::vector<int>{});
+    EXPECT_EQ(claims({{"2026-03-10 10:00:00", 1}}), std::vector<int>{0});
     EXPECT_EQ(sw::settings().get_text(DailyRewards::kLastClaimKey), "2026-03-10 10:00:00");
     EXPECT_EQ(claims({{"2026-03-11 10:00:00", 1}}), std::vector<int>{1});
 }

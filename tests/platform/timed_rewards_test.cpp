@@ -40,13 +40,16 @@ class TimedRewardsTest : public ::testing::Test {
     }
     void TearDown() override { sw::set_clock_for_tests(std::nullopt); }
 
+    // Each (time, index) in turn; for each, the index paid or -1 when refused.
     std::vector<int> claims(const std::vector<std::pair<const char*, int>>& steps) {
-        paid.clear();
+        std::vector<int> out;
         for (auto& [time, index] : steps) {
+            const std::size_t before = paid.size();
             sw::set_clock_for_tests(at(time));
             service->ClaimPrize(index);
+            out.push_back(paid.size() > before ? paid.back() : -1);
         }
-        return paid;
+        return out;
     }
 
     sw::World w;
@@ -66,7 +69,7 @@ TEST_F(TimedRewardsTest, EachPrizeWaitsItsOwnCooldown) {
          {0, 1, 2}},
         {"a second before the cooldown is refused",
          {{"2026-03-10 10:00:00", 1}, {"2026-03-10 10:04:59", 1}},
-         {1}},
+         {1, -1}},
         {"exactly the cooldown later pays",
          {{"2026-03-10 10:00:00", 1}, {"2026-03-10 10:05:00", 1}},
          {1, 1}},
@@ -78,7 +81,7 @@ TEST_F(TimedRewardsTest, EachPrizeWaitsItsOwnCooldown) {
           {"2026-03-10 09:00:00", 1},
           {"2026-03-10 09:04:59", 1},
           {"2026-03-10 09:05:00", 1}},
-         {1, 1}},
+         {1, -1, -1, 1}},
     };
     for (const Case& c : cases) {
         sw::install_settings(sw::SettingsStore::open_in_memory());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 #include "platform/core/log.hpp"
 #include "platform/services/app_services.hpp"
@@ -89,7 +90,8 @@ void DailyRewards::ClaimPrize(int day) {
     }
     prize(day);  // a calendar without that day stops here, before anything is stored
     settings().set_text(kLastClaimKey, local_datetime_text(now_time()));
-    settings().set_int(kStreakKey, s.streak + 1);
+    settings().set_int(kStreakKey,
+                       std::min(s.streak, INT_MAX - 1) + 1);  // a tampered count stays valid
     log::info(which + " claimed");
     handlers_.notify(day, "daily rewards");
     show(status());
