@@ -312,6 +312,7 @@ int run(const Options& o) {
     }
     set_platform(*parse_platform(o.platform));
     seed_random(o.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr))));
+    if (o.now) set_clock_for_tests(std::chrono::system_clock::from_time_t(*o.now));
     screen().set_size(o.width, o.height);
     if (o.safe_area)
         screen().set_safe_area(
@@ -321,7 +322,6 @@ int run(const Options& o) {
         // Scripted and test runs never start a browser; the log shows the URL.
         set_url_launcher([](const std::string&) { return true; });
     }
-    if (o.now) set_clock_for_tests(std::chrono::system_clock::from_time_t(*o.now));
     std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
     install_settings(SettingsStore::open(data_dir));
     for (const auto& [key, text] : o.preset) preset_setting(key, text);

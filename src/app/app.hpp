@@ -3,6 +3,7 @@
 // window backend and of headless runs.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>

@@ -5,7 +5,9 @@
 #include "platform/data/start_actions.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render/render.hpp"
+#include "platform/services/daily_rewards.hpp"
 #include "platform/services/path_follower.hpp"
+#include "platform/services/timed_rewards.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace sw::app {
@@ -15,6 +17,8 @@ void register_all_types(TypeRegistry& registry) {
     registry.add<ActiveActions>();
     registry.add<TimeControl>();
     registry.add<sw::PathFollower>();
+    registry.add<sw::DailyRewards>();
+    registry.add<sw::TimedRewards>();
     register_ui_types(registry);
     register_audio_types(registry);
     register_render_types(registry);

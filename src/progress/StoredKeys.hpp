@@ -108,4 +108,16 @@ inline constexpr std::array<std::string_view, 20> kAllFixedKeys{
     kRewardsCompletionDateTime,
 };
 
+// ---- Daily and timed prizes ---------------------------------------------------
+// Written by the platform's DailyRewards and TimedRewards services, which
+// define them (a test keeps these the same); listed here with the game's.
+
+// Text: local date-time of the last daily claim.
+inline constexpr std::string_view kDailyRewardsLastClaim = "DailyRewardsLastClaim";
+// Int: consecutive days claimed up to that claim.
+inline constexpr std::string_view kDailyRewardsStreak = "DailyRewardsStreak";
+// Text, followed at once by the prize's index ("TimedRewardsLastClaim0"):
+// local date-time of that timed prize's last claim.
+inline constexpr std::string_view kTimedRewardsLastClaimPrefix = "TimedRewardsLastClaim";
+
 }  // namespace sw::game

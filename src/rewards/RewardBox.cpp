@@ -33,7 +33,7 @@ std::string now_as_text() {
 // wallet lives (a test scene), so a claim is never lost.
 int add_to_wallet(int amount) {
     if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get()) {
-        wallet->setTotalEarnedCoins(wallet->getTotalEarnedCoins() + amount);
+        wallet->setTotalEarnedCoins(coin_sum(wallet->getTotalEarnedCoins(), amount));
         return wallet->getTotalEarnedCoins();
     }
     add_stored_coins(amount);
@@ -231,19 +231,21 @@ void RewardBox::AdClose() {
 }
 
 void RewardBox::RewardUser() {
+    // The prize, the count and the lock are saved together or not at all.
+    sw::SettingsStore::Batch batch(sw::settings());
     claiming_ = false;
     watchAdButton->set_interactable(true);
     const int amount = currentReward.Amount;
     if (currentReward.RewardType == UserRewardType::Coins) {
         sw::log::info("<color=orange>Coins Reward : +" + std::to_string(amount) + "</color>");
-        GameData::set_Coins(GameData::Coins() + amount);
+        GameData::set_Coins(coin_sum(GameData::Coins(), amount));
         const int total = add_to_wallet(amount);
         if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get())
             if (sw::Text* label = menu->UserCoinsText.get()) label->set_text(std::to_string(total));
         if (sw::ParticleSystem* fx = coinsRewardFx.get()) fx->play();
     } else {
         sw::log::info("<color=green>Gems Reward : +" + std::to_string(amount) + "</color>");
-        GameData::set_Gems(GameData::Gems() + amount);
+        GameData::set_Gems(coin_sum(GameData::Gems(), amount));
         if (sw::ParticleSystem* fx = gemssRewardFx.get()) fx->play();
     }
     UpdateRemainingRewardsTextUI();
@@ -310,10 +312,6 @@ void RewardBox::describe(sw::TypeBuilder<RewardBox>& t) {
         .op("CloseUI", &R::CloseUI)
         .op("WatchAdButtonClick", &R::WatchAdButtonClick)
         .op("AdClose", &R::AdClose);
-}
-
-void register_rewards_types(sw::TypeRegistry& registry) {
-    registry.add<RewardBox>();
 }
 
 }  // namespace sw::game

@@ -2,6 +2,9 @@
 // lose the player's progress.
 #include "progress/StoredKeys.hpp"
 
+#include "platform/services/daily_rewards.hpp"
+#include "platform/services/timed_rewards.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -73,3 +76,14 @@ TEST(StoredKeys, EachLevelModeHasItsOwnPair) {
 }
 
 }  // namespace
+
+TEST(StoredKeys, PrizeServiceKeysAreTheServicesOwnAndCollideWithNone) {
+    EXPECT_EQ(kDailyRewardsLastClaim, sw::DailyRewards::kLastClaimKey);
+    EXPECT_EQ(kDailyRewardsStreak, sw::DailyRewards::kStreakKey);
+    EXPECT_EQ(kTimedRewardsLastClaimPrefix, sw::TimedRewards::kLastClaimPrefix);
+    EXPECT_EQ(sw::TimedRewards::last_claim_key(3), "TimedRewardsLastClaim3");
+    std::set<std::string_view> all(kAllFixedKeys.begin(), kAllFixedKeys.end());
+    for (std::string_view key :
+         {kDailyRewardsLastClaim, kDailyRewardsStreak, kTimedRewardsLastClaimPrefix})
+        EXPECT_TRUE(all.insert(key).second) << key;
+}

@@ -1,0 +1,50 @@
+#include "rewards/IntegrationTimedRewards.hpp"
+
+#include <string>
+
+#include "platform/core/log.hpp"
+#include "platform/services/timed_rewards.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoreScriptHandler.hpp"
+#include "progress/StoredKeys.hpp"
+
+namespace sw::game {
+
+namespace {
+
+// The timed prizes' own counter, written directly like the coin balance.
+void add_to_reward_counter(int amount) {
+    auto& store = sw::settings();
+    store.set_int(kMyRewardKey, coin_sum(store.get_int(kMyRewardKey, 0), amount));
+}
+
+}  // namespace
+
+void IntegrationTimedRewards::on_enable() {
+    if (handler_ != 0) return;
+    handler_ = sw::TimedRewards::Instance->add_claim_handler(
+        [self = sw::Ref<IntegrationTimedRewards>(this)](int index) {
+            if (IntegrationTimedRewards* me = self.get()) me->OnClaimPrizeTimedRewards(index);
+        });
+}
+
+void IntegrationTimedRewards::on_disable() {
+    if (handler_ == 0) return;
+    if (sw::TimedRewards* service = sw::TimedRewards::Instance.get())
+        service->remove_claim_handler(handler_);
+    handler_ = 0;
+}
+
+void IntegrationTimedRewards::OnClaimPrizeTimedRewards(int index) {
+    const sw::Prize prize = sw::TimedRewards::Instance->prize(index);
+    sw::log::info(prize.unit);
+    sw::log::info(std::to_string(prize.amount));
+    add_to_reward_counter(prize.amount);
+    sw::settings().flush();
+}
+
+void IntegrationTimedRewards::describe(sw::TypeBuilder<IntegrationTimedRewards>& t) {
+    t.op("OnClaimPrizeTimedRewards", &IntegrationTimedRewards::OnClaimPrizeTimedRewards);
+}
+
+}  // namespace sw::game

@@ -1,0 +1,25 @@
+#pragma once
+// Counts claimed timed prizes under "MY_REWARD_KEY", whatever their unit;
+// the coin wallet does not change. Subscribed to the timed-reward service
+// exactly while enabled.
+
+#include "platform/core/behaviour.hpp"
+#include "platform/data/registry.hpp"
+
+namespace sw::game {
+
+class IntegrationTimedRewards : public sw::Behaviour {
+    SW_COMPONENT(IntegrationTimedRewards)
+  public:
+    void on_enable() override;
+    void on_disable() override;
+
+    void OnClaimPrizeTimedRewards(int index);
+
+    static void describe(sw::TypeBuilder<IntegrationTimedRewards>& t);
+
+  private:
+    int handler_ = 0;  // 0: not subscribed
+};
+
+}  // namespace sw::game

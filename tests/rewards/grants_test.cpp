@@ -1,0 +1,234 @@
+// The main menu's grants as the shipped scene wires them: the video button,
+// and the daily and timed prizes paid through their integrations.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/MainMenu_Manager.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/services/clock.hpp"
+#include "platform/services/daily_rewards.hpp"
+#include "platform/services/timed_rewards.hpp"
+#include "platform/store/settings_store.hpp"
+#include "progress/StoredKeys.hpp"
+#include "register_types_once.hpp"
+#include "rewards/IntegrationDailyRewards.hpp"
+#include "rewards/IntegrationTimedRewards.hpp"
+#include "rewards/ShowRewardAdButton.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sw::game;
+
+class GrantsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test_support::register_types_once();
+        sw::log::set_quiet(true);
+        sw::reset_audio();
+        sw::ads().reset();
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::set_clock_for_tests(std::chrono::system_clock::from_time_t(
+            *sw::parse_datetime_text("2026-03-10 10:00:00")));
+    }
+    void TearDown() override {
+        sw::set_clock_for_tests(std::nullopt);
+        sw::ads().reset();
+        sw::reset_audio();
+    }
+
+    // The shipped main menu with the start-up objects, as the program runs it.
+    void open_menu() {
+        sw::SceneSource source{SW_TEST_ASSETS, w.get()};
+        sw::LoadError error;
+        auto list = sw::load_scene_list(source, error);
+        ASSERT_TRUE(list) << error.message();
+        w->set_scene_list(list->scenes, [source](const sw::SceneInfo& info) {
+            return sw::make_scene_job(info.file, source);
+        });
+        auto boot = sw::load_scene_file(list->persistent, source);
+        ASSERT_FALSE(boot.error) << boot.error->message();
+        for (auto& root : boot.roots) w->keep_across_scenes(w->add_root(std::move(root)));
+        w->input_hook = [] { sw::ads().new_frame(); };
+        ASSERT_TRUE(w->load_scene_now(1));
+        frames(1);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) w->run_frame(1.0 / 60);
+    }
+    sw::SceneObject& at(const char* path) const {
+        sw::SceneObject* o = w->find_path(path);
+        EXPECT_TRUE(o) << path;
+        return *o;
+    }
+    void click(const char* path) { at(path).get_component<sw::Button>()->on_click.invoke(); }
+    static int coins() { return sw::settings().get_int(kTotalCoinsEarned, 0); }
+    std::string label() const {
+        return at("/UI/SafeArea/CoinDisplay/Amount").get_component<sw::Text>()->text();
+    }
+    static bool logged(const std::string& line) {
+        for (const auto& l : sw::log::lines_since(0))
+            if (l == line) return true;
+        return false;
+    }
+
+    std::unique_ptr<sw::World> w = std::make_unique<sw::World>();
+};
+
+constexpr const char* kWatch = "/UI/SafeArea/AdsPopup/WatchButton";
+
+TEST_F(GrantsTest, AWatchedVideoPaysAndSwapsThePopupsASkippedOneDoesNothing) {
+    struct Case {
+        bool watched;
+        int coins;
+        bool offer_shown, coins_shown;
+    };
+    for (const Case c : {Case{false, 0, true, false}, Case{true, 500, false, true}}) {
+        w = std::make_unique<sw::World>();
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::log::clear();
+        open_menu();
+        sw::ads().queue_rewarded_outcome(c.watched);
+        click(kWatch);
+        frames(1);
+        EXPECT_EQ(sw::ads().rewarded_shown(), 1);
+        EXPECT_EQ(coins(), c.coins) << c.watched;
+        EXPECT_EQ(at("/UI/SafeArea/AdsPopup").active_self(), c.offer_shown) << c.watched;
+        EXPECT_EQ(at("/UI/CoinsPopup").active_self(), c.coins_shown) << c.watched;
+        EXPECT_EQ(logged("Working"), c.watched);
+        // The coins popup brings the menu's label up to date.
+        EXPECT_EQ(label(), std::to_string(c.coins));
+        sw::ads().reset();
+    }
+}
+
+TEST_F(GrantsTest, TwoWatchedVideosAddAThousand) {
+    open_menu();  // after the first-run grant
+    sw::settings().set_int(kTotalCoinsEarned, 40);
+    for (int i = 0; i < 2; ++i) {
+        at("/UI/SafeArea/AdsPopup").set_active(true);
+        click(kWatch);
+        frames(1);
+        click("/UI/CoinsPopup/Card/OkButton");
+        frames(1);
+    }
+    EXPECT_EQ(coins(), 1040);
+    EXPECT_EQ(label(), "1040");
+    EXPECT_FALSE(at("/UI/CoinsPopup").active_self());
+}
+
+TEST_F(GrantsTest, AVideoThatEndsAfterTheMenuIsGoneStillPays) {
+    open_menu();
+    click(kWatch);
+    w->load_scene(2);
+    frames(2);
+    EXPECT_EQ(coins(), 500);
+}
+
+TEST_F(GrantsTest, TheVideoButtonMakesItsOwnButtonWhenItHasNone) {
+    auto& o = w->create_object("Offer");
+    auto* b = sw::add_registered<ShowRewardAdButton>(o);
+    b->AdsPopup = &w->create_object("Ads");
+    b->CoinsPopup = &w->create_object("Coins");
+    frames(1);
+    auto* button = o.get_component<sw::Button>();
+    ASSERT_TRUE(button);
+    button->on_click.invoke();
+    EXPECT_EQ(sw::ads().rewarded_shown(), 1);
+}
+
+TEST_F(GrantsTest, TimedPrizesGrowTheirOwnCounterWhateverTheUnit) {
+    open_menu();
+    auto& timed = *sw::TimedRewards::Instance;
+    timed.prizeUnits = {"TOKENS", "COINS", "", "GEMS"};
+    timed.prizeAmounts = {10, 25, 60, 150};
+    sw::settings().set_int(kTotalCoinsEarned, 300);
+    int expected = 0;
+    for (int i = 0; i < 4; ++i) {
+        timed.ClaimPrize(i);
+        expected += timed.prizeAmounts[static_cast<std::size_t>(i)];
+        EXPECT_EQ(sw::settings().get_int(kMyRewardKey, 0), expected) << timed.prizeUnits[i];
+    }
+    EXPECT_EQ(coins(), 300);
+}
+
+TEST_F(GrantsTest, ADisabledTimedIntegrationGetsNothingAndSubscribesAgainWhenEnabled) {
+    open_menu();
+    auto& timed = *sw::TimedRewards::Instance;
+    auto* integration = w->find<IntegrationTimedRewards>();
+    ASSERT_TRUE(integration);
+    integration->set_enabled(false);
+    timed.ClaimPrize(0);
+    EXPECT_EQ(sw::settings().get_int(kMyRewardKey, 0), 0);
+    EXPECT_EQ(timed.claim_handler_count(), 0u);
+    integration->set_enabled(true);
+    integration->set_enabled(false);
+    integration->set_enabled(true);
+    timed.ClaimPrize(1);
+    EXPECT_EQ(sw::settings().get_int(kMyRewardKey, 0), 25);  // once, not once per enable
+}
+
+TEST_F(GrantsTest, ADailyPrizeCreditsTheWalletAndTheLabelAtOnce) {
+    open_menu();
+    sw::settings().set_int(kTotalCoinsEarned, 50);
+    sw::DailyRewards::Instance->ClaimPrize(1);
+    EXPECT_EQ(coins(), 150);
+    EXPECT_EQ(label(), "150");
+    EXPECT_TRUE(logged("COINS"));
+    EXPECT_TRUE(logged("100"));
+}
+
+TEST_F(GrantsTest, ADisabledDailyIntegrationPaysNothingAndOneClaimPaysOnce) {
+    open_menu();
+    auto& daily = *sw::DailyRewards::Instance;
+    auto* integration = w->find<IntegrationDailyRewards>();
+    ASSERT_TRUE(integration);
+    integration->set_enabled(false);
+    daily.ClaimPrize(1);
+    EXPECT_EQ(coins(), 0);
+    for (int i = 0; i < 3; ++i) {
+        integration->set_enabled(false);
+        integration->set_enabled(true);
+    }
+    sw::set_clock_for_tests(
+        std::chrono::system_clock::from_time_t(*sw::parse_datetime_text("2026-03-11 10:00:00")));
+    daily.ClaimPrize(2);
+    EXPECT_EQ(coins(), 150);
+}
+
+TEST_F(GrantsTest, ADailyPrizeIsOnDiskTheMomentItIsClaimed) {
+    const fs::path dir = fs::temp_directory_path() / ("sw-daily-kill-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Killed right after the claim: no clean shutdown, no final flush.
+        sw::install_settings(sw::SettingsStore::open(dir));
+        open_menu();
+        sw::DailyRewards::Instance->ClaimPrize(1);
+        _exit(coins() == 100 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    sw::install_settings(sw::SettingsStore::open(dir));
+    EXPECT_EQ(coins(), 100);
+    EXPECT_EQ(sw::settings().get_int(kDailyRewardsStreak, 0), 1);
+    EXPECT_EQ(sw::settings().get_text(kDailyRewardsLastClaim), "2026-03-10 10:00:00");
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    fs::remove_all(dir);
+}
+
+}  // namespace
