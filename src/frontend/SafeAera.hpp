@@ -24,8 +24,7 @@ class SafeAera : public sw::Behaviour {
 
     void _SafeAera();
 
-    // What the last fit read and set; anchors as fractions of the parent.
-    const sw::PixelRect& safe_area() const { return safeArea; }
+    // The anchors the last fit set, as fractions of the parent.
     glm::vec2 min_anchor() const { return minAnchor; }
     glm::vec2 max_anchor() const { return maxAnchor; }
 
