@@ -69,6 +69,17 @@ void SelectionStoreHandler::leftRightState(bool temp) {
     sw::at(objectSelected, currentSelected, "objectSelected")->set_active(true);
 }
 
+void SelectionStoreHandler::showMachine(int index) {
+    sw::at(objectSelected, index, "showMachine: machine");
+    sw::at(objectSelected, currentSelected, "objectSelected")->set_active(false);
+    currentSelected = index;
+    // The arrow rule leaves the left arrow as it was at the last machine,
+    // which a jump from the first one would leave hidden.
+    leftButton->set_active(index > 0);
+    delayedLeftRightState();
+    objectSelected[static_cast<std::size_t>(index)]->set_active(true);
+}
+
 void SelectionStoreHandler::buyProduct() {
     StoreScriptHandler& wallet = *StoreScriptHandler::storeScript;
     if (!wallet.buyCurrentProduct(currentSelected)) {
@@ -143,6 +154,7 @@ void SelectionStoreHandler::describe(sw::TypeBuilder<SelectionStoreHandler>& t) 
         .field("LoadingBar", &S::LoadingBar)
         .field("loading_Text", &S::loading_Text)
         .op("leftRightState", &S::leftRightState)
+        .op("showMachine", &S::showMachine)
         .op("buyProduct", &S::buyProduct)
         .op("UnlockAllGuns", &S::UnlockAllGuns)
         .op("selectedPlayer", &S::selectedPlayer)

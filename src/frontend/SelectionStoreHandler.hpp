@@ -43,6 +43,9 @@ class SelectionStoreHandler : public sw::Behaviour {
 
     // true: next machine, false: previous one.
     void leftRightState(bool temp);
+    // Straight to machine `index` (the store's machine strip); an index
+    // outside the list stops the step and changes nothing.
+    void showMachine(int index);
     void buyProduct();
     void UnlockAllGuns();
     void selectedPlayer();

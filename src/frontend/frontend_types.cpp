@@ -5,10 +5,11 @@
 #include "frontend/Notice.hpp"
 #include "frontend/OnEnableDisable.hpp"
 #include "frontend/PolicyManager.hpp"
-#include "frontend/SafeAreaFitter.hpp"
+#include "frontend/SafeAera.hpp"
 #include "frontend/SelectionStoreHandler.hpp"
 #include "frontend/SoundManager.hpp"
 #include "frontend/Splash.hpp"
+#include "frontend/scrollViewSystem.hpp"
 #include "platform/data/registry.hpp"
 
 namespace sw::game {
@@ -23,7 +24,9 @@ void register_frontend_types(TypeRegistry& registry) {
     registry.add<Splash>();
     registry.add<PolicyManager>();
     registry.add<MainMenu_Manager>();
-    registry.add<SafeAreaFitter>();
+    registry.add<SafeAera>();
+    registry.add<scrollViewSystem>();
+    registry.add<scrollbutton>();
     registry.add<BackKey>();
     registry.add<Notice>();
 }
