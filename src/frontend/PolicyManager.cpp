@@ -44,6 +44,8 @@ void PolicyManager::ShowPolicy() {
 }
 
 void PolicyManager::AcceptOurPrivacyPolicy() {
+    // Accepted before the text is typed out: the gate outlives its panel.
+    stop_routines("TextTyper");
     OnAcceptPolicy.invoke();
     sw::settings().set_int(kPrivacyPolicy, 1);
     PolicyPanel->set_active(false);

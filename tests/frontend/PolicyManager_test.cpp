@@ -131,6 +131,18 @@ TEST_F(LaunchTest, TypesThePolicyThenShowsTheButtonsAndAcceptMovesOn) {
     EXPECT_EQ(w->active_scene_index(), 1);
 }
 
+TEST_F(LaunchTest, AcceptedWhileStillTypingMovesOnWithoutErrors) {
+    launch();
+    auto* gate = w->find<PolicyManager>();
+    ASSERT_NE(gate, nullptr);
+    frames(10);
+    gate->AcceptOurPrivacyPolicy();
+    frames(20);
+    EXPECT_EQ(w->active_scene_index(), 1);
+    for (auto& line : sw::log::lines_since(log_mark))
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
 TEST_F(LaunchTest, OnTheIphonePlatformTheGateSwitchesItselfOff) {
     sw::set_platform(sw::Platform::iphone);
     launch();
