@@ -19,6 +19,7 @@
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
 #include "register_types_once.hpp"
+#include "shipped_game.hpp"
 
 namespace {
 
@@ -36,16 +37,7 @@ class MainMenuTest : public ::testing::Test {
     void TearDown() override { sw::reset_audio(); }
 
     void open_menu() {
-        sw::SceneSource source{SW_TEST_ASSETS, w.get()};
-        sw::LoadError error;
-        auto list = sw::load_scene_list(source, error);
-        ASSERT_TRUE(list) << error.message();
-        w->set_scene_list(list->scenes, [source](const sw::SceneInfo& info) {
-            return sw::make_scene_job(info.file, source);
-        });
-        auto boot = sw::load_scene_file(list->persistent, source);
-        ASSERT_FALSE(boot.error) << boot.error->message();
-        for (auto& root : boot.roots) w->keep_across_scenes(w->add_root(std::move(root)));
+        ASSERT_NO_FATAL_FAILURE(test_support::boot_shipped_game(*w));
         ASSERT_TRUE(w->load_scene_now(1));
         frames(1);
     }

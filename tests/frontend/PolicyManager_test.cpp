@@ -15,6 +15,7 @@
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
 #include "register_types_once.hpp"
+#include "shipped_game.hpp"
 
 namespace {
 
@@ -34,16 +35,7 @@ class LaunchTest : public ::testing::Test {
     void TearDown() override { sw::set_platform(sw::Platform::android); }
 
     void launch() {
-        sw::SceneSource source{SW_TEST_ASSETS, w.get()};
-        sw::LoadError error;
-        auto list = sw::load_scene_list(source, error);
-        ASSERT_TRUE(list) << error.message();
-        w->set_scene_list(list->scenes, [source](const sw::SceneInfo& info) {
-            return sw::make_scene_job(info.file, source);
-        });
-        auto boot = sw::load_scene_file(list->persistent, source);
-        ASSERT_FALSE(boot.error) << boot.error->message();
-        for (auto& root : boot.roots) w->keep_across_scenes(w->add_root(std::move(root)));
+        ASSERT_NO_FATAL_FAILURE(test_support::boot_shipped_game(*w));
         log_mark = sw::log::line_count();
         ASSERT_TRUE(w->load_scene_now(0));
     }

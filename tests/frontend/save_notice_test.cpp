@@ -15,6 +15,7 @@
 #include "platform/data/scene_loader.hpp"
 #include "platform/store/settings_store.hpp"
 #include "register_types_once.hpp"
+#include "shipped_game.hpp"
 
 namespace {
 
@@ -46,16 +47,7 @@ TEST(SaveNotice, ShownOnTheMainMenuOnlyWhenProgressCannotBeSaved) {
         sw::reset_audio();
         sw::install_settings(c.store());
         auto w = std::make_unique<sw::World>();
-        sw::SceneSource source{SW_TEST_ASSETS, w.get()};
-        sw::LoadError error;
-        auto list = sw::load_scene_list(source, error);
-        ASSERT_TRUE(list) << error.message();
-        w->set_scene_list(list->scenes, [source](const sw::SceneInfo& info) {
-            return sw::make_scene_job(info.file, source);
-        });
-        auto boot = sw::load_scene_file(list->persistent, source);
-        ASSERT_FALSE(boot.error) << boot.error->message();
-        for (auto& root : boot.roots) w->keep_across_scenes(w->add_root(std::move(root)));
+        ASSERT_NO_FATAL_FAILURE(test_support::boot_shipped_game(*w));
         ASSERT_TRUE(w->load_scene_now(1));
         w->run_frame(1.0 / 60);
         sw::SceneObject* notice = w->find_path("/UI/SafeArea/SaveNotice");

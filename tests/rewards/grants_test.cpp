@@ -25,6 +25,7 @@
 #include "rewards/IntegrationDailyRewards.hpp"
 #include "rewards/IntegrationTimedRewards.hpp"
 #include "rewards/ShowRewardAdButton.hpp"
+#include "shipped_game.hpp"
 
 namespace {
 
@@ -50,16 +51,7 @@ class GrantsTest : public ::testing::Test {
 
     // The shipped main menu with the start-up objects, as the program runs it.
     void open_menu() {
-        sw::SceneSource source{SW_TEST_ASSETS, w.get()};
-        sw::LoadError error;
-        auto list = sw::load_scene_list(source, error);
-        ASSERT_TRUE(list) << error.message();
-        w->set_scene_list(list->scenes, [source](const sw::SceneInfo& info) {
-            return sw::make_scene_job(info.file, source);
-        });
-        auto boot = sw::load_scene_file(list->persistent, source);
-        ASSERT_FALSE(boot.error) << boot.error->message();
-        for (auto& root : boot.roots) w->keep_across_scenes(w->add_root(std::move(root)));
+        ASSERT_NO_FATAL_FAILURE(test_support::boot_shipped_game(*w));
         w->input_hook = [] { sw::ads().new_frame(); };
         ASSERT_TRUE(w->load_scene_now(1));
         frames(1);
