@@ -11,6 +11,7 @@
 #include "platform/core/world.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
+#include "progress/LevelRecord.hpp"
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 
@@ -65,6 +66,33 @@ void LevelSelection::initLevelSelection() {
         const int last = std::min(totalLevelsUnlocked, static_cast<int>(Levels.size()) - 1);
         for (int level = 0; level <= last; ++level) lock_overlay(level).set_active(false);
         log::info(m.log_line);
+        show_levels(m.mode);
+    }
+}
+
+int LevelSelection::shown_levels(LevelMode mode) const {
+    const int buttons = static_cast<int>(Levels.size());
+    const auto i = static_cast<std::size_t>(mode);
+    if (i >= levelCounts.size()) return buttons;
+    return std::clamp(levelCounts[i], 0, buttons);
+}
+
+void LevelSelection::show_levels(LevelMode mode) {
+    const auto i = static_cast<std::size_t>(mode);
+    if (i >= levelCounts.size())
+        log::warning(object().path() + " LevelSelection: levelCounts has no entry " +
+                     std::to_string(i) + "; showing every button");
+    const int shown = shown_levels(mode);
+    for (int level = 0; level < static_cast<int>(Levels.size()); ++level) {
+        sw::SceneObject& button = *sw::at(Levels, level, "Levels");
+        button.set_active(level < shown);
+        if (level >= shown) continue;
+        const int stars = stored_stars(mode, level);
+        if (sw::SceneObject* done = button.find_child("Done")) done->set_active(stars > 0);
+        if (sw::SceneObject* row = button.find_child("Stars")) {
+            row->set_active(stars > 0);
+            show_stars(*row, stars);
+        }
     }
 }
 
@@ -122,6 +150,7 @@ void LevelSelection::reward(bool val) {
 void LevelSelection::describe(sw::TypeBuilder<LevelSelection>& t) {
     using L = LevelSelection;
     t.field("Levels", &L::Levels)
+        .field("levelCounts", &L::levelCounts)
         .field("UserCoinsText", &L::UserCoinsText)
         .field("loadingPanel", &L::loadingPanel)
         .field("LoadingBar", &L::LoadingBar)

@@ -11,6 +11,7 @@
 #include "platform/core/routine.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/ui/ui.hpp"
+#include "progress/StoredKeys.hpp"
 
 namespace sw::game {
 
@@ -24,6 +25,11 @@ class LevelSelection : public sw::Behaviour {
     // all four modes. Each button's first child is its lock overlay: shown
     // means locked. Scene data starts them all shown; this only hides them.
     std::vector<sw::Ref<sw::SceneObject>> Levels;
+    // How many levels each mode has, parking, road, house, destructable: the
+    // gameplay scene's level lists, which this screen cannot read without
+    // loading it (a test keeps the two the same). Buttons past the count
+    // are hidden; a mode without a count shows every button.
+    std::vector<int> levelCounts;
     sw::Ref<sw::Text> UserCoinsText;
     sw::Ref<sw::SceneObject> loadingPanel;
     sw::Ref<sw::Image> LoadingBar;  // may be absent
@@ -49,12 +55,17 @@ class LevelSelection : public sw::Behaviour {
 
     // The unlocked-level count last read (for tests and tools).
     int total_levels_unlocked() const { return totalLevelsUnlocked; }
+    // The button count for that mode: its level count, at most the buttons.
+    int shown_levels(LevelMode mode) const;
 
     static void describe(sw::TypeBuilder<LevelSelection>& t);
 
   private:
     void initLevelSelection();
     sw::SceneObject& lock_overlay(int level);
+    // Hides the buttons past the mode's count; marks completed levels with
+    // their "Done" badge and their stars (children found by name).
+    void show_levels(LevelMode mode);
     sw::Routine LoadScene();
 
     int totalLevelsUnlocked = 0;

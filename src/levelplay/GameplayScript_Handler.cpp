@@ -62,6 +62,8 @@ void GameplayScript_Handler::start() {
     // Each stage of the start-up is its own step, so missing scene
     // dressing (particles, sky) never keeps the level from coming up.
     auto part = [&](auto&& f) { sw::guarded_step(*this, "start", f); };
+    // A level without an objective is timed from its start.
+    play_started_ = sw::clock_of(*this).game_time;
     part([&] {
         CompleteParticles->set_active(false);
         Env->set_active(true);
@@ -213,6 +215,9 @@ void GameplayScript_Handler::ObjectiveDialoug() {
     // A level already over has no objective left to show.
     if (primaryObjectives || outcome_ != Outcome::open) return;
     primaryObjectives = true;
+    // Play starts with the objective: the loading screen and any cutscene
+    // are not the player's time.
+    play_started_ = sw::clock_of(*this).game_time;
     objDialoug->set_active(true);
     for (LevelMode mode : kLevelModes) {
         if (!ModeSelection::is_set(mode)) continue;
@@ -274,7 +279,11 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
         .field("CompleteParticles", &G::CompleteParticles)
         .field("coinsEarned", &G::coinsEarned)
         .field("coinsTotalText", &G::coinsTotalText)
-        .field("failedReasonText", &G::failedReasonText);
+        .field("failedReasonText", &G::failedReasonText)
+        .field("runTimeText", &G::runTimeText)
+        .field("bestTimeText", &G::bestTimeText)
+        .field("completeStars", &G::completeStars)
+        .field("modeDoneText", &G::modeDoneText);
     t.field("Levels", &G::Levels)
         .field("RoadLevels", &G::RoadLevels)
         .field("HouseLevels", &G::HouseLevels)

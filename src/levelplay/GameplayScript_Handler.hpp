@@ -48,6 +48,12 @@ class GameplayScript_Handler : public sw::Behaviour {
     sw::Ref<Score> coinsEarned;
     sw::Ref<sw::Text> coinsTotalText;
     sw::Ref<sw::Text> failedReasonText;
+    // Optional: the complete screen's record of the run (its time, the best
+    // time, a row of three star slots) and the line that says a mode is done.
+    sw::Ref<sw::Text> runTimeText;
+    sw::Ref<sw::Text> bestTimeText;
+    sw::Ref<sw::SceneObject> completeStars;
+    sw::Ref<sw::Text> modeDoneText;
 
     // ---- Levels and player placement ----
     std::vector<sw::Ref<sw::SceneObject>> Levels;  // parking
@@ -129,6 +135,10 @@ class GameplayScript_Handler : public sw::Behaviour {
     // dialog and payment.
     enum class Outcome { open, complete, failed };
     Outcome outcome() const { return outcome_; }
+    // Game seconds of play: from the objective (after any cutscene) to the
+    // moment the level was decided. Pauses freeze game time, so they do not
+    // count.
+    float run_time() const;
     void LevelCompleteEvent(float delay);
     void LevelFailedEvent(float delay);
     // Hides the gameplay buttons now, the dialog comes 2 s later.
@@ -140,6 +150,7 @@ class GameplayScript_Handler : public sw::Behaviour {
     void levelFailedDialoug();
     // The parking completion without bonus or particles.
     void LevelCompleteTemp();
+    // The next level of the mode; after its last, back to level selection.
     void next();
     void restartGame();
     void home();
@@ -202,12 +213,18 @@ class GameplayScript_Handler : public sw::Behaviour {
     bool settle(Outcome wanted, const char* entry);
     // The complete screen's count-up and balance after `paid` more coins.
     void show_coins_earned(int paid);
+    // The active level's best time and stars, written with its payment.
+    void record_run(LevelMode mode);
+    // Click, loading screen, a background load of `scene`, an interstitial.
+    void leave_to(int scene);
     // Skipping by video opens the level skipped to.
     void unlock_skipped_to();
 
     Outcome outcome_ = Outcome::open;
     std::string fail_reason_;
     int coins_earned_ = 0;
+    double play_started_ = 0.0;
+    double play_ended_ = -1.0;  // negative while the level is open
 
     sw::Routine loadingScreenHandler();
     sw::Routine TimeDelay(float delay);

@@ -1,5 +1,6 @@
 // How a level ends: the complete and failed screens with what they store and
 // pay, the buttons on them, and their two rewarded videos.
+#include <algorithm>
 #include <string>
 
 #include "frontend/MainMenu_Manager.hpp"
@@ -11,6 +12,7 @@
 #include "platform/core/world.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
+#include "progress/LevelRecord.hpp"
 #include "progress/StoreScriptHandler.hpp"
 
 namespace sw::game {
@@ -40,6 +42,9 @@ const char* outcome_name(GameplayScript_Handler::Outcome o) {
     return o == GameplayScript_Handler::Outcome::complete ? "complete" : "failed";
 }
 
+constexpr int kMainMenuScene = 1;
+constexpr int kLevelSelectionScene = 3;
+
 int stored_coins() {
     return sw::settings().get_int(kTotalCoinsEarned, 0);
 }
@@ -56,6 +61,7 @@ bool GameplayScript_Handler::settle(Outcome wanted, const char* entry) {
         return false;
     }
     outcome_ = wanted;
+    play_ended_ = sw::clock_of(*this).game_time;
     // The countdown ends with the level: no time-out behind the screens.
     if (LevelModelBase* model = active_level_model(); model && model->timerScript) {
         model->timerScript->stopTimer = true;
@@ -65,6 +71,11 @@ bool GameplayScript_Handler::settle(Outcome wanted, const char* entry) {
     // The objective is done with; it must not show through the screens.
     if (objDialoug) objDialoug->set_active(false);
     return true;
+}
+
+float GameplayScript_Handler::run_time() const {
+    const double end = play_ended_ >= 0.0 ? play_ended_ : sw::clock_of(*this).game_time;
+    return static_cast<float>(std::max(0.0, end - play_started_));
 }
 
 // ---- Timed entry points -----------------------------------------------------------
@@ -127,6 +138,27 @@ void GameplayScript_Handler::unlock_and_pay(LevelMode mode) {
     }
 }
 
+void GameplayScript_Handler::record_run(LevelMode mode) {
+    const int level = selected_field(mode);
+    LevelModelBase* model = level_model(mode);
+    const StarTimes times =
+        model ? star_times_from(model->starTimes, model->object().path()) : StarTimes{};
+    const LevelResult r = record_completion(mode, level, run_time(), times);
+    sw::log::info("level record: " + best_time_key(mode, level) + " " + format_run_time(r.time) +
+                  " earns " + std::to_string(r.stars) + " stars" +
+                  (r.new_best ? ", a new best" : ""));
+    if (runTimeText) runTimeText->set_text("Time " + format_run_time(r.time));
+    if (bestTimeText)
+        bestTimeText->set_text(r.new_best ? "New best!" : "Best " + format_run_time(r.best));
+    if (completeStars) show_stars(*completeStars, r.stars);
+    const bool last = level >= static_cast<int>(level_list(mode).size()) - 1;
+    if (modeDoneText) {
+        modeDoneText->object().set_active(last);
+        if (last)
+            modeDoneText->set_text("All " + std::string(level_mode_name(mode)) + " levels done!");
+    }
+}
+
 void GameplayScript_Handler::show_coins_earned(int paid) {
     coins_earned_ = coin_sum(coins_earned_, paid);
     if (coinsEarned) coinsEarned->count_up_to(static_cast<float>(coins_earned_));
@@ -149,6 +181,7 @@ void GameplayScript_Handler::levelCompleteDialoug() {
             if (!ModeSelection::is_set(mode)) continue;
             sw::log::info(mode_texts(mode).complete);
             unlock_and_pay(mode);
+            record_run(mode);
         }
     }
     show_coins_earned(coin_sum(stored_coins(), -static_cast<long long>(before)));
@@ -169,6 +202,7 @@ void GameplayScript_Handler::LevelCompleteTemp() {
     {
         sw::SettingsStore::Batch payment(sw::settings());
         unlock_and_pay(LevelMode::parking);
+        record_run(LevelMode::parking);
     }
     show_coins_earned(coin_sum(stored_coins(), -static_cast<long long>(before)));
 }
@@ -188,7 +222,8 @@ void GameplayScript_Handler::next() {
             sw::World& world = *sw::World::current();
             world.load_scene(world.active_scene_name());
         } else {
-            home();
+            // The mode is done: its grid shows every level with its stars.
+            leave_to(kLevelSelectionScene);
         }
     }
     sw::ads().show_interstitial();
@@ -205,10 +240,14 @@ void GameplayScript_Handler::restartGame() {
 }
 
 void GameplayScript_Handler::home() {
+    leave_to(kMainMenuScene);
+}
+
+void GameplayScript_Handler::leave_to(int scene) {
     SoundManager::click();
     loadingScreen->set_active(true);
     sw::set_time_scale(1.0f);
-    sw::World::current()->load_scene_async(1);
+    sw::World::current()->load_scene_async(scene);
     sw::ads().show_interstitial();
 }
 

@@ -22,6 +22,8 @@ class LevelModelBase : public sw::Behaviour {
     float timeAloted = 0.0f;
     sw::Ref<TimerScript> timerScript;
     bool isTimeOn = false;
+    // [3-star, 2-star] seconds for this level's rating; empty: the default.
+    std::vector<float> starTimes;
 
     // Level start: hands the countdown its time and the on-screen text, and
     // shows or hides it with the time bar.
@@ -46,6 +48,7 @@ class LevelModelBase : public sw::Behaviour {
             .field("timeAloted", &LevelModelBase::timeAloted)
             .field("timerScript", &LevelModelBase::timerScript)
             .field("isTimeOn", &LevelModelBase::isTimeOn)
+            .field("starTimes", &LevelModelBase::starTimes)
             .op("skipCutSceneHandler", &LevelModelBase::skipCutSceneHandler);
     }
 };

@@ -108,6 +108,40 @@ inline constexpr std::array<std::string_view, 20> kAllFixedKeys{
     kRewardsCompletionDateTime,
 };
 
+// ---- Level records (one pair per level of each mode) --------------------------
+
+// Float seconds: the fastest completion of that level, "BestTime_House_2" for
+// house level 2 (0-based, like every level index). Only ever improves.
+inline constexpr std::string_view kBestTimePrefix = "BestTime_";
+// Int 1..3: the most stars that level has earned, "Stars_House_2". Only
+// rises; absent (0) means never completed.
+inline constexpr std::string_view kStarsPrefix = "Stars_";
+
+// The mode's word in those keys.
+constexpr std::string_view level_mode_name(LevelMode mode) {
+    switch (mode) {
+        case LevelMode::parking:
+            return "Parking";
+        case LevelMode::road:
+            return "Road";
+        case LevelMode::house:
+            return "House";
+        case LevelMode::destructable:
+            break;
+    }
+    return "Destructable";
+}
+
+inline std::string best_time_key(LevelMode mode, int level) {
+    return std::string(kBestTimePrefix) + std::string(level_mode_name(mode)) + "_" +
+           std::to_string(level);
+}
+
+inline std::string stars_key(LevelMode mode, int level) {
+    return std::string(kStarsPrefix) + std::string(level_mode_name(mode)) + "_" +
+           std::to_string(level);
+}
+
 // ---- Daily and timed prizes ---------------------------------------------------
 // Written by the platform's DailyRewards and TimedRewards services, which
 // define them (a test keeps these the same); listed here with the game's.

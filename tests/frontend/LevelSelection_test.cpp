@@ -14,6 +14,7 @@
 #include "platform/data/registry.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
+#include "progress/LevelRecord.hpp"
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 #include "register_types_once.hpp"
@@ -107,6 +108,54 @@ TEST_F(LevelSelectionTest, EachModeReadsItsOwnCount) {
     frames(1);
     EXPECT_EQ(open_levels(s), range(0, 2));
     EXPECT_EQ(s.total_levels_unlocked(), 2);
+}
+
+TEST_F(LevelSelectionTest, EachModeShowsItsOwnLevelCountAndMarksCompletedLevels) {
+    struct Case {
+        GameMode mode;
+        sw::game::LevelMode levels;
+        int shown;
+    };
+    const Case cases[] = {
+        {GameMode::parking, sw::game::LevelMode::parking, 3},
+        {GameMode::road, sw::game::LevelMode::road, 3},
+        {GameMode::house, sw::game::LevelMode::house, 9},
+        {GameMode::destructable, sw::game::LevelMode::destructable, 12},  // more than buttons
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        // Level 1 earned two stars, level 2 three; a bad count is no mark.
+        sw::settings().set_int(sw::game::stars_key(c.levels, 1), 2);
+        sw::settings().set_int(sw::game::stars_key(c.levels, 2), 3);
+        sw::settings().set_int(sw::game::stars_key(c.levels, 0), 9);
+        ModeSelection::select_mode(c.mode);
+        sw::World world;
+        LevelSelection& s = screen_in(world);
+        s.levelCounts = {3, 3, 9, 12};
+        for (auto& button : s.Levels) {
+            button->create_child("Done").set_active(false);
+            auto& row = button->create_child("Stars");
+            row.set_active(false);
+            for (int i = 0; i < 3; ++i) row.create_child("Star").create_child("Gold");
+        }
+        world.run_frame(1.0 / 60);
+        int shown = 0;
+        for (auto& button : s.Levels) shown += button->active_self();
+        EXPECT_EQ(shown, std::min(c.shown, kButtons));
+        EXPECT_EQ(s.shown_levels(c.levels), std::min(c.shown, kButtons));
+        for (int level = 0; level < 3; ++level) {
+            sw::SceneObject& button = *s.Levels[static_cast<std::size_t>(level)];
+            const int want = level == 0 ? 0 : level + 1;
+            EXPECT_EQ(button.find_child("Done")->active_self(), want > 0) << level;
+            sw::SceneObject& row = *button.find_child("Stars");
+            EXPECT_EQ(row.active_self(), want > 0) << level;
+            for (int star = 0; star < 3; ++star)
+                EXPECT_EQ(row.child(static_cast<std::size_t>(star))->child(0)->active_self(),
+                          star < want)
+                    << "level " << level << " star " << star;
+        }
+    }
 }
 
 TEST_F(LevelSelectionTest, NoLevelModeLeavesEveryLevelLocked) {

@@ -240,23 +240,60 @@ TEST_F(OutcomeTest, NextStoresTheNextLevelAndReloadsTheScene) {
     EXPECT_EQ(log_lines_with(log_from, "HouseNext"), 1);
 }
 
-TEST_F(OutcomeTest, NextOnTheLastLevelGoesHomeWithTwoInterstitials) {
-    ModeSelection::select_mode(GameMode::parking);
-    sw::settings().set_int("SelectedLevel", 9);
-    sw::settings().set_int("TotalLevelsUnlocked", 9);
-    Stage s;
-    use_scene_list(s);
-    add_wallet(s);
-    add_levels<LevelModel_Handler>(s, LevelMode::parking, 10);
-    s.frames(1);
-    s.gs->levelCompleteDialoug();
-    EXPECT_EQ(sw::settings().get_int("TotalLevelsUnlocked", -1), 9);
-    s.gs->next();
-    EXPECT_EQ(sw::settings().get_int("SelectedLevel", -1), 9);
-    EXPECT_EQ(sw::ads().interstitials_requested(), 2);
-    EXPECT_TRUE(s.loading->active_self());
-    s.frames(6);
-    EXPECT_EQ(s.w.active_scene_index(), 1);
+TEST_F(OutcomeTest, TheLastLevelSaysTheModeIsDoneAndNextLeadsToLevelSelection) {
+    struct Case {
+        GameMode mode;
+        LevelMode levels;
+        int count, selected;
+        const char* selected_key;
+        bool last;
+        const char* done_text;
+    };
+    const Case cases[] = {
+        {GameMode::parking, LevelMode::parking, 10, 9, "SelectedLevel", true,
+         "All Parking levels done!"},
+        {GameMode::house, LevelMode::house, 9, 8, "SelectedLevelHouse", true,
+         "All House levels done!"},
+        {GameMode::destructable, LevelMode::destructable, 3, 2, "SelectedLevelDestuctable", true,
+         "All Destructable levels done!"},
+        {GameMode::road, LevelMode::road, 3, 1, "SelectedLevelRoad", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected_key);
+        reset_process_state();
+        sw::ads().reset();
+        ModeSelection::select_mode(c.mode);
+        sw::settings().set_int(c.selected_key, c.selected);
+        Stage s;
+        use_scene_list(s);
+        auto& done = s.child(*s.complete, "ModeDone", false);
+        s.gs->modeDoneText = sw::add_registered<sw::Text>(done);
+        for (int i = 0; i < c.count; ++i) {
+            if (c.levels == LevelMode::house)
+                s.add_level<LevelModel_HandlerHouse>(c.levels);
+            else if (c.levels == LevelMode::road)
+                s.add_level<LevelModel_HandlerRoad>(c.levels);
+            else if (c.levels == LevelMode::destructable)
+                s.add_level<LevelModel_HandlerDestructable>(c.levels);
+            else
+                s.add_level<LevelModel_Handler>(c.levels);
+        }
+        s.frames(1);
+        s.gs->levelCompleteDialoug();
+        EXPECT_EQ(done.active_self(), c.last);
+        if (c.last) {
+            EXPECT_EQ(s.gs->modeDoneText->text(), c.done_text);
+        }
+        s.gs->next();
+        s.frames(6);
+        if (c.last) {
+            EXPECT_EQ(sw::settings().get_int(c.selected_key, -1), c.selected);
+            EXPECT_EQ(sw::ads().interstitials_requested(), 2);
+            EXPECT_EQ(s.w.active_scene_index(), 3);
+        } else {
+            EXPECT_EQ(sw::settings().get_int(c.selected_key, -1), c.selected + 1);
+        }
+    }
 }
 
 TEST_F(OutcomeTest, NextInFreeModeOnlyAsksForAnInterstitial) {

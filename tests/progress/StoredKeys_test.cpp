@@ -75,6 +75,25 @@ TEST(StoredKeys, EachLevelModeHasItsOwnPair) {
     }
 }
 
+TEST(StoredKeys, LevelRecordKeysNameTheModeAndTheZeroBasedLevel) {
+    struct Case {
+        LevelMode mode;
+        int level;
+        const char* best;
+        const char* stars;
+    };
+    const Case cases[] = {
+        {LevelMode::parking, 0, "BestTime_Parking_0", "Stars_Parking_0"},
+        {LevelMode::road, 2, "BestTime_Road_2", "Stars_Road_2"},
+        {LevelMode::house, 8, "BestTime_House_8", "Stars_House_8"},
+        {LevelMode::destructable, 10, "BestTime_Destructable_10", "Stars_Destructable_10"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(best_time_key(c.mode, c.level), c.best);
+        EXPECT_EQ(stars_key(c.mode, c.level), c.stars);
+    }
+}
+
 }  // namespace
 
 TEST(StoredKeys, PrizeServiceKeysAreTheServicesOwnAndCollideWithNone) {

@@ -115,7 +115,7 @@ std::filesystem::path shot_path(const std::string& name) {
 // ---- icons (no GL) ----------------------------------------------------------------
 
 TEST(UiIcons, EveryIconIsPaintedPremultipliedAndAntiAliased) {
-    ASSERT_EQ(sw::icons::names().size(), 12u);
+    ASSERT_EQ(sw::icons::names().size(), 13u);
     for (int size : {16, 96}) {
         for (const auto& name : sw::icons::names()) {
             auto icon = sw::icons::make(name, size);
@@ -154,6 +154,8 @@ TEST(UiIcons, ShapesAreWhereTheyBelong) {
         {"gem", 0.15f, 0.75f, false},       {"lock", 0.5f, 0.8f, true},
         {"lock", 0.33f, 0.4f, true},        {"lock", 0.5f, 0.3f, false},
         {"check", 0.41f, 0.72f, true},      {"check", 0.25f, 0.25f, false},
+        {"star", 0.5f, 0.54f, true},        {"star", 0.5f, 0.12f, true},
+        {"star", 0.5f, 0.92f, false},       {"star", 0.15f, 0.15f, false},
         {"sound_on", 0.62f, 0.5f, true},    {"sound_on", 0.69f, 0.5f, false},
         {"sound_off", 0.73f, 0.5f, true},   {"sound_off", 0.62f, 0.5f, false},
         {"arrow_right", 0.75f, 0.5f, true}, {"arrow_right", 0.25f, 0.25f, false},

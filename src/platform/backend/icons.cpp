@@ -216,6 +216,22 @@ void check(Painter& g) {
         kWhite);
 }
 
+// A gold rating star; the grid tints a dark copy of it for stars not won.
+void star(Painter& g) {
+    const vec2 c{0.5f, 0.54f};
+    g.fill([&](vec2 p) { return star5(p, c, 0.47f, 0.5f); }, vec3(0.80f, 0.48f, 0.04f));
+    g.fill([&](vec2 p) { return star5(p, c, 0.38f, 0.5f); },
+           [](vec2 p) {
+               return vertical(p, {1.0f, 0.90f, 0.36f}, {0.98f, 0.64f, 0.08f});
+           });
+    // A shine on the upper left arm.
+    g.fill(
+        [&](vec2 p) {
+            return segment(p, {0.36f, 0.42f}, {0.46f, 0.28f}, 0.05f);
+        },
+        vec3(1.0f, 0.97f, 0.78f), 0.8f);
+}
+
 void speaker(Painter& g) {
     g.fill(
         [](vec2 p) {
@@ -292,11 +308,12 @@ struct Recipe {
     void (*paint)(Painter&);
 };
 
-const std::array<Recipe, 12> kRecipes{{
+const std::array<Recipe, 13> kRecipes{{
     {"coin", coin},
     {"gem", gem},
     {"lock", lock},
     {"check", check},
+    {"star", star},
     {"sound_on", sound_on},
     {"sound_off", sound_off},
     {"arrow_left", [](Painter& g) { arrow(g, [](vec2 p) { return vec2(1 - p.x, p.y); }); }},
