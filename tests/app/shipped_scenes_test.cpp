@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "app/game_types.hpp"
+#include "frontend/LevelSelection.hpp"
+#include "levelplay/GameplayScript_Handler.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/core/log.hpp"
 #include "platform/data/registry.hpp"
@@ -50,6 +52,32 @@ TEST(ShippedScenes, EveryPrefabLoads) {
         auto r = sw::load_scene_text(text, "scenes/prefab-check.json", shipped());
         EXPECT_FALSE(r.error) << r.error->message();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The level grid cannot load the gameplay scene to count its levels, so it
+// carries its own counts: they must be the gameplay scene's.
+TEST(ShippedScenes, TheLevelGridCountsTheGameplaySceneLevels) {
+    auto grid = sw::load_scene_file("scenes/level_selection.json", shipped());
+    auto play = sw::load_scene_file("scenes/gameplay.json", shipped());
+    ASSERT_FALSE(grid.error) << grid.error->message();
+    ASSERT_FALSE(play.error) << play.error->message();
+    const sw::game::LevelSelection* screen = nullptr;
+    const sw::game::GameplayScript_Handler* game = nullptr;
+    for (auto& root : grid.roots)
+        if (auto* c = root->get_component<sw::game::LevelSelection>()) screen = c;
+    for (auto& root : play.roots)
+        if (auto* c = root->get_component<sw::game::GameplayScript_Handler>()) game = c;
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(game);
+    const std::vector<int> lists{
+        static_cast<int>(game->Levels.size()), static_cast<int>(game->RoadLevels.size()),
+        static_cast<int>(game->HouseLevels.size()), static_cast<int>(game->Destructable.size())};
+    EXPECT_EQ(screen->levelCounts, lists);
+    for (int n : lists) EXPECT_LE(n, static_cast<int>(screen->Levels.size()));
 }
 
 }  // namespace
