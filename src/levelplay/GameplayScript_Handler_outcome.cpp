@@ -202,7 +202,8 @@ void GameplayScript_Handler::LevelCompleteTemp() {
     {
         sw::SettingsStore::Batch payment(sw::settings());
         unlock_and_pay(LevelMode::parking);
-        record_run(LevelMode::parking);
+        // A record belongs to the level played: none outside parking.
+        if (ModeSelection::ParkingMoode) record_run(LevelMode::parking);
     }
     show_coins_earned(coin_sum(stored_coins(), -static_cast<long long>(before)));
 }

@@ -240,6 +240,51 @@ TEST_F(OutcomeTest, NextStoresTheNextLevelAndReloadsTheScene) {
     EXPECT_EQ(log_lines_with(log_from, "HouseNext"), 1);
 }
 
+TEST_F(OutcomeTest, TheRunIsTimedFromTheObjectiveAndRatedByTheLevelsStarTimes) {
+    struct Case {
+        std::vector<float> star_times;
+        double play_seconds;
+        int stars;
+        const char* time_text;
+    };
+    const Case cases[] = {
+        {{5.0f, 12.0f}, 10.0, 2, "Time 0:10.0"},
+        {{5.0f, 12.0f}, 4.0, 3, "Time 0:04.0"},
+        {{5.0f, 12.0f}, 12.5, 1, "Time 0:12.5"},
+        {{}, 70.0, 2, "Time 1:10.0"},  // the default: 60 s and 120 s
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.play_seconds);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::road);
+        Stage s;
+        auto* model = s.add_level<LevelModel_HandlerRoad>(LevelMode::road);
+        model->starTimes = c.star_times;
+        s.add_level<LevelModel_HandlerRoad>(LevelMode::road);
+        auto& time = s.child(*s.complete, "RunTime");
+        s.gs->runTimeText = sw::add_registered<sw::Text>(time);
+        auto& row = s.child(*s.complete, "Stars");
+        for (int i = 0; i < 3; ++i) s.child(s.child(row, "Star"), "Gold", false);
+        s.gs->completeStars = &row;
+        // The loading screen's 3 s are not play; a pause in the middle is not
+        // either.
+        s.until(3.0 + kFrame);
+        ASSERT_TRUE(s.dialog->active_self());
+        const double started = s.w.time().game_time - kFrame;
+        s.until(started + c.play_seconds / 2);
+        sw::set_time_scale(0.0f);
+        s.frames(120);
+        sw::set_time_scale(1.0f);
+        s.until(started + c.play_seconds);
+        s.gs->levelCompleteDialoug();
+        EXPECT_EQ(s.gs->runTimeText->text(), c.time_text);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(row.child(static_cast<std::size_t>(i))->child(0)->active_self(), i < c.stars)
+                << "star " << i;
+        EXPECT_EQ(sw::settings().get_int("Stars_Road_0", -1), c.stars);
+    }
+}
+
 TEST_F(OutcomeTest, TheLastLevelSaysTheModeIsDoneAndNextLeadsToLevelSelection) {
     struct Case {
         GameMode mode;

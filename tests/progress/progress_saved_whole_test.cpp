@@ -30,22 +30,28 @@ using test_support::WriteTrap;
 // The progress the two changes touch.
 struct Progress {
     int coins, owns_machine_1, levels_unlocked;
+    int level_0_stars;  // the level record goes with the level's payment
+    bool has_best_time;
     bool operator==(const Progress&) const = default;
 };
 std::ostream& operator<<(std::ostream& o, const Progress& p) {
     return o << "{coins " << p.coins << ", machine 1 owned " << p.owns_machine_1
-             << ", levels unlocked " << p.levels_unlocked << "}";
+             << ", levels unlocked " << p.levels_unlocked << ", level 0 stars " << p.level_0_stars
+             << ", best time " << (p.has_best_time ? "stored" : "absent") << "}";
 }
 
 // Machine 1 costs 300; level 0 pays a bonus of 200 and a reward of 100.
-const Progress kBefore{1000, 0, 0};
-const Progress kBought{700, 1, 0};
-const Progress kPaid{1000, 1, 1};
+// A completion on the first frame earns three stars.
+const Progress kBefore{1000, 0, 0, 0, false};
+const Progress kBought{700, 1, 0, 0, false};
+const Progress kPaid{1000, 1, 1, 3, true};
 
 Progress progress_in(const SettingsStore& s) {
     return {s.get_int(sw::game::kTotalCoinsEarned, -1),
             s.get_int(sw::game::unlocked_player_key(1), 0),
-            s.get_int(sw::game::kTotalLevelsUnlocked, -1)};
+            s.get_int(sw::game::kTotalLevelsUnlocked, -1),
+            s.get_int(sw::game::stars_key(sw::game::LevelMode::parking, 0), 0),
+            s.has(sw::game::best_time_key(sw::game::LevelMode::parking, 0))};
 }
 
 void seed(const fs::path& dir) {
