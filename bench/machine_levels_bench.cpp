@@ -32,6 +32,7 @@
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/widgets.hpp"
+#include "window_frames.hpp"
 
 namespace {
 
@@ -55,17 +56,6 @@ const Level kCrane{3, "/Levels/House/HouseLevel3/Crane", {-40, 0, 30}, {0, 0, 1}
 // Either side of the forklift, outside the cones of its lane.
 const Level kForklift{4, "/Levels/House/HouseLevel4/Machine", {29, 0, -20}, {1, 0, 0}};
 
-// The assets folder above the program, as the game finds it.
-fs::path find_assets() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-         dir = dir.parent_path())
-        if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
-    return {};
-}
-
 // The level as a player starts it, its objective closed, with the loads;
 // the time spent in the physics hook adds up in `physics_seconds`.
 class LevelRun {
@@ -80,7 +70,7 @@ class LevelRun {
         sw::sdl_audio::register_generated_clips();
         sw::game::ModeSelection::select_mode(sw::game::GameMode::house);
 
-        fs::path assets = find_assets();
+        fs::path assets = bench_support::find_assets();
         if (assets.empty()) return "no assets folder above the program";
         auto r = sw::load_scene_file("scenes/gameplay.json", {assets, &world});
         if (r.error) return r.error->message();
@@ -176,12 +166,6 @@ class LevelRun {
     double since_nudge = 0;
 };
 
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::clamp<std::size_t>(k, 1, v.size()) - 1];
-}
-
 void MachineLevelStep(benchmark::State& state, const Level& level) {
     LevelRun run;
     if (std::string error = run.start(level); !error.empty()) {
@@ -229,20 +213,9 @@ void MachineLevelFrame(benchmark::State& state, const Level& level) {
         window->wait_for_gpu();
 
         run.physics_seconds = 0;
-        std::vector<double> ms;
-        for (auto _ : state) {
-            auto from = Clock::now();
-            run.nudge(1.0 / 60.0);
-            window->frame(1.0 / 60.0);
-            window->wait_for_gpu();
-            double seconds = std::chrono::duration<double>(Clock::now() - from).count();
-            state.SetIterationTime(seconds);
-            ms.push_back(seconds * 1000.0);
-        }
-        state.counters["median_ms"] = percentile(ms, 0.5);
-        state.counters["p99_ms"] = percentile(ms, 0.99);
-        state.counters["physics_ms"] =
-            run.physics_seconds * 1000.0 / static_cast<double>(ms.size());
+        const std::size_t frames =
+            bench_support::time_window_frames(state, *window, [&] { run.nudge(1.0 / 60.0); });
+        state.counters["physics_ms"] = run.physics_seconds * 1000.0 / static_cast<double>(frames);
         state.counters["moving"] = run.moved();
         state.counters["drawn"] = window->stats().meshes;
     }

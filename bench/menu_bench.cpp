@@ -23,26 +23,11 @@
 #include "platform/data/registry.hpp"
 #include "platform/data/scene_loader.hpp"
 #include "platform/store/settings_store.hpp"
+#include "window_frames.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path find_assets() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-         dir = dir.parent_path())
-        if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
-    return {};
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::clamp<std::size_t>(k, 1, v.size()) - 1];
-}
 
 void menu_frames(benchmark::State& state, bool draw_every_frame) {
     static const bool types = (sw::app::register_all_types(sw::types()), true);
@@ -60,7 +45,7 @@ void menu_frames(benchmark::State& state, bool draw_every_frame) {
     sw::sdl_audio::register_generated_clips();
     {
         sw::World world;
-        fs::path assets = find_assets();
+        fs::path assets = bench_support::find_assets();
         auto r = sw::load_scene_file("scenes/main_menu.json", {assets, &world});
         if (r.error) {
             state.SkipWithError(r.error->message().c_str());
@@ -74,20 +59,9 @@ void menu_frames(benchmark::State& state, bool draw_every_frame) {
         window->wait_for_gpu();
         const long drawn_before = window->stats().drawn;
 
-        std::vector<double> ms;
-        for (auto _ : state) {
-            auto start = std::chrono::steady_clock::now();
-            window->frame(1.0 / 60.0);
-            window->wait_for_gpu();
-            double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            state.SetIterationTime(seconds);
-            ms.push_back(seconds * 1000.0);
-        }
-        state.counters["median_ms"] = percentile(ms, 0.5);
-        state.counters["p99_ms"] = percentile(ms, 0.99);
+        const std::size_t frames = bench_support::time_window_frames(state, *window);
         state.counters["drawn"] = static_cast<double>(window->stats().drawn - drawn_before) /
-                                  static_cast<double>(std::max<std::size_t>(ms.size(), 1));
+                                  static_cast<double>(std::max<std::size_t>(frames, 1));
     }
     sw::log::set_quiet(false);
 }

@@ -19,6 +19,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/render/scene_render.hpp"
+#include "window_frames.hpp"
 
 namespace {
 
@@ -64,12 +65,6 @@ void build_scene(sw::World& world, int objects) {
     }
 }
 
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::clamp<std::size_t>(k, 1, v.size()) - 1];
-}
-
 void BM_RenderFrame2000(benchmark::State& state) {
     sw::log::set_quiet(true);
     std::string error;
@@ -89,19 +84,8 @@ void BM_RenderFrame2000(benchmark::State& state) {
         for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
         window->wait_for_gpu();
 
-        std::vector<double> ms;
-        for (auto _ : state) {
-            auto start = std::chrono::steady_clock::now();
-            window->frame(1.0 / 60.0);
-            window->wait_for_gpu();
-            double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            state.SetIterationTime(seconds);
-            ms.push_back(seconds * 1000.0);
-        }
+        bench_support::time_window_frames(state, *window);
         sw::FrameStats stats = window->stats();
-        state.counters["median_ms"] = percentile(ms, 0.5);
-        state.counters["p99_ms"] = percentile(ms, 0.99);
         state.counters["draw_calls"] = stats.draw_calls;
         state.counters["triangles"] = stats.triangles;
         state.counters["objects"] = kObjects;

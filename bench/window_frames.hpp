@@ -1,0 +1,53 @@
+#pragma once
+// What the benchmarks of whole window frames share: finding the shipped
+// assets and timing frames into median and p99 counters.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "platform/backend/window.hpp"
+#include "platform/core/frame_times.hpp"
+
+namespace bench_support {
+
+// The assets folder above the program, as the game finds it.
+inline std::filesystem::path find_assets() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+         dir = dir.parent_path())
+        if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
+    return {};
+}
+
+// One window frame of 1/60 s per iteration, `before` run inside the timing
+// first; sets each iteration's time and the median_ms and p99_ms counters.
+// Returns how many frames were timed.
+template <class Before>
+std::size_t time_window_frames(benchmark::State& state, sw::Window& window, Before&& before) {
+    std::vector<float> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        before();
+        window.frame(1.0 / 60.0);
+        window.wait_for_gpu();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        ms.push_back(static_cast<float>(seconds * 1000.0));
+    }
+    state.counters["median_ms"] = sw::percentile(ms, 0.5);
+    state.counters["p99_ms"] = sw::percentile(ms, 0.99);
+    return ms.size();
+}
+
+inline std::size_t time_window_frames(benchmark::State& state, sw::Window& window) {
+    return time_window_frames(state, window, [] {});
+}
+
+}  // namespace bench_support
