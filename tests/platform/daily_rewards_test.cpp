@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "local_time.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/services/app_services.hpp"
@@ -20,11 +21,7 @@ namespace {
 
 using sw::DailyRewards;
 
-std::chrono::system_clock::time_point at(const char* local) {
-    auto t = sw::parse_datetime_text(local);
-    EXPECT_TRUE(t) << local;
-    return std::chrono::system_clock::from_time_t(t.value_or(0));
-}
+using test_support::local_time;
 
 class DailyRewardsTest : public ::testing::Test {
   protected:
@@ -32,7 +29,7 @@ class DailyRewardsTest : public ::testing::Test {
         test_support::register_types_once();
         sw::install_settings(sw::SettingsStore::open_in_memory());
         sw::log::set_quiet(true);
-        sw::set_clock_for_tests(at("2026-03-10 10:00:00"));
+        sw::set_clock_for_tests(local_time("2026-03-10 10:00:00"));
         auto& o = w.create_object("Rewards");
         service = sw::add_registered<DailyRewards>(o);
         service->prizeUnits = {"COINS", "COINS", "COINS", "COINS", "COINS", "COINS", "GEMS"};
@@ -46,7 +43,7 @@ class DailyRewardsTest : public ::testing::Test {
         std::vector<int> out;
         for (auto& [time, day] : steps) {
             const std::size_t before = paid.size();
-            sw::set_clock_for_tests(at(time));
+            sw::set_clock_for_tests(local_time(time));
             service->ClaimPrize(day);
             out.push_back(paid.size() > before ? paid.back() : 0);
         }
@@ -184,11 +181,11 @@ TEST_F(DailyRewardsTest, TheScreenShowsClaimedDaysTodayAndTheCountdown) {
     EXPECT_FALSE(service->readyBadge->active_self());
 
     // The countdown is live.
-    sw::set_clock_for_tests(at("2026-03-11 23:59:30"));
+    sw::set_clock_for_tests(local_time("2026-03-11 23:59:30"));
     w.run_frame(1.0 / 60);
     EXPECT_EQ(service->nextText->text(), "DAY 3 IN 00:30");
     // Two days later the streak is gone: day 1 again, nothing shown claimed.
-    sw::set_clock_for_tests(at("2026-03-13 08:00:00"));
+    sw::set_clock_for_tests(local_time("2026-03-13 08:00:00"));
     w.run_frame(1.0 / 60);
     EXPECT_EQ(service->streakText->text(), "STREAK: 0 DAYS");
     EXPECT_TRUE(shown(*cards[0], "Today"));
@@ -217,7 +214,7 @@ TEST_F(DailyRewardsTest, PrizeLookupByDay) {
     const char* mornings[] = {"2026-03-10 10:00:00", "2026-03-11 10:00:00", "2026-03-12 10:00:00",
                               "2026-03-13 10:00:00", "2026-03-14 10:00:00", "2026-03-15 10:00:00"};
     for (int d = 1; d <= 6; ++d) claims({{mornings[d - 1], d}});
-    sw::set_clock_for_tests(at("2026-03-16 10:00:00"));
+    sw::set_clock_for_tests(local_time("2026-03-16 10:00:00"));
     EXPECT_THROW(service->ClaimPrize(7), sw::StepError);
     EXPECT_EQ(sw::settings().get_int(DailyRewards::kStreakKey), 6);
 }

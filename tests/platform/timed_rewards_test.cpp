@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "local_time.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/services/app_services.hpp"
@@ -18,11 +19,7 @@ namespace {
 
 using sw::TimedRewards;
 
-std::chrono::system_clock::time_point at(const char* local) {
-    auto t = sw::parse_datetime_text(local);
-    EXPECT_TRUE(t) << local;
-    return std::chrono::system_clock::from_time_t(t.value_or(0));
-}
+using test_support::local_time;
 
 class TimedRewardsTest : public ::testing::Test {
   protected:
@@ -30,7 +27,7 @@ class TimedRewardsTest : public ::testing::Test {
         test_support::register_types_once();
         sw::install_settings(sw::SettingsStore::open_in_memory());
         sw::log::set_quiet(true);
-        sw::set_clock_for_tests(at("2026-03-10 10:00:00"));
+        sw::set_clock_for_tests(local_time("2026-03-10 10:00:00"));
         auto& o = w.create_object("Rewards");
         service = sw::add_registered<TimedRewards>(o);
         service->prizeUnits = {"TOKENS", "GEMS", "TOKENS"};
@@ -45,7 +42,7 @@ class TimedRewardsTest : public ::testing::Test {
         std::vector<int> out;
         for (auto& [time, index] : steps) {
             const std::size_t before = paid.size();
-            sw::set_clock_for_tests(at(time));
+            sw::set_clock_for_tests(local_time(time));
             service->ClaimPrize(index);
             out.push_back(paid.size() > before ? paid.back() : -1);
         }
@@ -139,10 +136,10 @@ TEST_F(TimedRewardsTest, RowsShowPrizeCooldownAndALiveCountdown) {
     EXPECT_EQ(text(1, "Countdown"), "05:00");
     EXPECT_FALSE(ready(1));
     EXPECT_TRUE(ready(0));
-    sw::set_clock_for_tests(at("2026-03-10 10:01:01"));
+    sw::set_clock_for_tests(local_time("2026-03-10 10:01:01"));
     w.run_frame(1.0 / 60);
     EXPECT_EQ(text(1, "Countdown"), "03:59");
-    sw::set_clock_for_tests(at("2026-03-10 10:05:00"));
+    sw::set_clock_for_tests(local_time("2026-03-10 10:05:00"));
     w.run_frame(1.0 / 60);
     EXPECT_EQ(text(1, "Countdown"), "READY!");
     EXPECT_TRUE(ready(1));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/MainMenu_Manager.hpp"
+#include "local_time.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -26,9 +27,7 @@ namespace keys = sw::game;
 constexpr const char* kNow = "2026-03-01 12:00:00";
 constexpr const char* kBox = "/UI/RewardBox/Panel/Card";
 
-std::chrono::system_clock::time_point at(const char* text) {
-    return std::chrono::system_clock::from_time_t(*sw::parse_datetime_text(text));
-}
+using test_support::local_time;
 
 // The shipped main menu, its reward box waiting 30 minutes after a cycle.
 class RewardBoxTest : public ::testing::Test {
@@ -38,7 +37,7 @@ class RewardBoxTest : public ::testing::Test {
         sw::log::set_quiet(true);
         sw::reset_audio();
         sw::install_settings(sw::SettingsStore::open_in_memory());
-        sw::set_clock_for_tests(at(kNow));
+        sw::set_clock_for_tests(local_time(kNow));
         sw::seed_random(11);
         log_from = sw::log::line_count();
     }
@@ -195,10 +194,10 @@ TEST_F(RewardBoxTest, CountdownRunsAndTheBoxOpensWhenItEnds) {
     preset_locked("2026-03-01 11:50:00");
     open_menu();
     EXPECT_EQ(text("NoMoreRewards/Time"), "Opens in 20:00");
-    sw::set_clock_for_tests(at("2026-03-01 12:01:05"));
+    sw::set_clock_for_tests(local_time("2026-03-01 12:01:05"));
     frames(1);
     EXPECT_EQ(text("NoMoreRewards/Time"), "Opens in 18:55");
-    sw::set_clock_for_tests(at("2026-03-01 12:20:00"));
+    sw::set_clock_for_tests(local_time("2026-03-01 12:20:00"));
     frames(1);
     EXPECT_EQ(RewardBox::currentRewardIndex, 0);
     EXPECT_EQ(sw::settings().get_int(keys::kCurrentRewardIndex, -1), 0);

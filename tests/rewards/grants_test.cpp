@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/MainMenu_Manager.hpp"
+#include "local_time.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -29,6 +30,8 @@
 
 namespace {
 
+using test_support::local_time;
+
 namespace fs = std::filesystem;
 using namespace sw::game;
 
@@ -40,8 +43,7 @@ class GrantsTest : public ::testing::Test {
         sw::reset_audio();
         sw::ads().reset();
         sw::install_settings(sw::SettingsStore::open_in_memory());
-        sw::set_clock_for_tests(std::chrono::system_clock::from_time_t(
-            *sw::parse_datetime_text("2026-03-10 10:00:00")));
+        sw::set_clock_for_tests(local_time("2026-03-10 10:00:00"));
     }
     void TearDown() override {
         sw::set_clock_for_tests(std::nullopt);
@@ -193,8 +195,7 @@ TEST_F(GrantsTest, ADisabledDailyIntegrationPaysNothingAndOneClaimPaysOnce) {
         integration->set_enabled(false);
         integration->set_enabled(true);
     }
-    sw::set_clock_for_tests(
-        std::chrono::system_clock::from_time_t(*sw::parse_datetime_text("2026-03-11 10:00:00")));
+    sw::set_clock_for_tests(local_time("2026-03-11 10:00:00"));
     daily.ClaimPrize(2);
     EXPECT_EQ(coins(), 150);
 }
