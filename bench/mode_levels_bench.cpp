@@ -1,0 +1,143 @@
+// The heaviest level of each mode (the one with the most objects in the
+// gameplay scene's list for that mode), as a player starts it: loading
+// screen and intro over, objective closed, the machine at the start.
+//   ModeLevelFrame: whole window frames at 1280x720, under xvfb-run as
+//     render_bench.cpp is; read median_ms and p99_ms, level (its number,
+//     from 0), objects (in the level) and drawn (meshes a frame).
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "levelplay/GameplayScript_Handler.hpp"
+#include "platform/backend/sdl_audio.hpp"
+#include "platform/backend/window.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/store/settings_store.hpp"
+#include "platform/ui/widgets.hpp"
+#include "window_frames.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStep = 1.0 / 50.0;
+
+std::size_t count_objects(const sw::SceneObject& o) {
+    std::size_t n = 1;
+    for (auto& child : o.children()) n += count_objects(*child);
+    return n;
+}
+
+const std::vector<sw::Ref<sw::SceneObject>>& mode_levels(const sw::game::GameplayScript_Handler& gs,
+                                                         std::string_view mode) {
+    if (mode == "parking") return gs.Levels;
+    if (mode == "road") return gs.RoadLevels;
+    if (mode == "house") return gs.HouseLevels;
+    return gs.Destructable;
+}
+
+// Empty on success, else why not.
+std::string load_gameplay(sw::World& world) {
+    fs::path assets = bench_support::find_assets();
+    if (assets.empty()) return "no assets folder above the program";
+    auto r = sw::load_scene_file("scenes/gameplay.json", {assets, &world});
+    if (r.error) return r.error->message();
+    for (auto& root : r.roots) world.add_root(std::move(root));
+    if (!world.find<sw::game::GameplayScript_Handler>())
+        return "the gameplay scene has no controller";
+    return {};
+}
+
+struct Heaviest {
+    int level = -1;
+    std::size_t objects = 0;
+};
+
+Heaviest find_heaviest(std::string_view mode, std::string& error) {
+    sw::World world;
+    Heaviest h;
+    if (error = load_gameplay(world); !error.empty()) return h;
+    const auto& levels = mode_levels(*world.find<sw::game::GameplayScript_Handler>(), mode);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (!levels[i]) continue;
+        std::size_t n = count_objects(*levels[i]);
+        if (n > h.objects) h = {static_cast<int>(i), n};
+    }
+    if (h.level < 0) error = std::string("no levels for ") + std::string(mode);
+    return h;
+}
+
+void ModeLevelFrame(benchmark::State& state, const char* mode) {
+    static const bool types = (sw::app::register_all_types(sw::types()), true);
+    (void)types;
+    sw::log::set_quiet(true);
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    sw::seed_random(7);
+    sw::sdl_audio::register_generated_clips();
+
+    std::string error;
+    const Heaviest heaviest = find_heaviest(mode, error);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    sw::app::apply_start_mode(mode);
+    sw::app::apply_start_level(heaviest.level);
+
+    sw::WindowSettings settings;
+    settings.title = "Sitework mode level benchmark";
+    auto window = sw::Window::open(settings, error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    {
+        sw::World world;
+        if (error = load_gameplay(world); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        // Loading screen and any cutscene, then the objective closed.
+        for (int i = 0; i < 50 * 12; ++i) world.run_frame(kStep);
+        if (sw::SceneObject* close = world.find_path("/UI/ObjectiveDialog/CloseButton"))
+            if (auto* button = close->get_component<sw::Button>()) button->on_click.invoke();
+        for (int i = 0; i < 50; ++i) world.run_frame(kStep);
+
+        window->attach(world);
+        window->set_pacing(false);
+        window->set_draw_every_frame(true);
+        for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
+        window->wait_for_gpu();
+        bench_support::time_window_frames(state, *window);
+        state.counters["level"] = heaviest.level;
+        state.counters["objects"] = static_cast<double>(heaviest.objects);
+        state.counters["drawn"] = window->stats().meshes;
+    }
+    sw::log::set_quiet(false);
+}
+BENCHMARK_CAPTURE(ModeLevelFrame, parking, "parking")
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModeLevelFrame, road, "road")
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModeLevelFrame, house, "house")
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModeLevelFrame, destructable, "destructable")
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
