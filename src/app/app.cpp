@@ -26,12 +26,9 @@
 #include "platform/services/ads.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/services/clock.hpp"
+#include "platform/services/data_folders.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/ui.hpp"
-
-#ifndef SW_DEFAULT_ASSETS
-#define SW_DEFAULT_ASSETS "assets"
-#endif
 
 namespace sw::app {
 
@@ -225,14 +222,9 @@ namespace {
 
 fs::path find_assets(const Options& o) {
     if (!o.assets.empty()) return o.assets;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-             dir = dir.parent_path())
-            if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
-    }
-    return SW_DEFAULT_ASSETS;
+    if (auto folder = find_data_folder("assets", "scenes/scenes.json")) return *folder;
+    // The loader then names what it could not read.
+    return "assets";
 }
 
 void preset_setting(const std::string& key, const std::string& text) {
@@ -328,6 +320,7 @@ int run(const Options& o) {
 
     register_all_types(types());
     const fs::path assets = find_assets(o);
+    log::info("data: assets " + assets.string() + ", sounds " + sdl_audio::sounds_dir());
     game::load_game_settings(assets);
     if (!o.mode.empty()) apply_start_mode(o.mode);
     if (o.level >= 0 && !apply_start_level(o.level)) {

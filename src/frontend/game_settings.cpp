@@ -11,6 +11,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/services/ads.hpp"
+#include "platform/services/data_folders.hpp"
 
 namespace sw::game {
 
@@ -245,13 +246,8 @@ GameUrls read_settings(const std::filesystem::path& assets_folder) {
 }
 
 std::optional<std::filesystem::path> find_assets_folder() {
+    if (auto folder = find_data_folder("assets", kSettingsFile)) return folder;
     std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-             dir = dir.parent_path())
-            if (std::filesystem::exists(dir / "assets" / kSettingsFile, ec)) return dir / "assets";
-    }
     if (std::filesystem::exists(std::filesystem::path("assets") / kSettingsFile, ec))
         return std::filesystem::path("assets");
     return std::nullopt;

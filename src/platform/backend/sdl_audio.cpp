@@ -17,6 +17,7 @@
 #include "platform/audio/audio_source.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/scene_object.hpp"
+#include "platform/services/data_folders.hpp"
 
 namespace sw::sdl_audio {
 
@@ -27,11 +28,6 @@ namespace {
 constexpr int kFirstChannels = 32;
 // More sources than this at once is a leak somewhere, not a soundscape.
 constexpr int kMaxChannels = 256;
-
-bool has_index(const fs::path& dir) {
-    std::error_code ec;
-    return fs::is_regular_file(dir / "index.txt", ec);
-}
 
 int mixer_level(const AudioSource& s) {
     return static_cast<int>(std::lround(s.effective_volume() * MIX_MAX_VOLUME));
@@ -216,15 +212,7 @@ bool parse_line(const std::string& line, ClipInfo& out, std::string& why) {
 
 std::string sounds_dir() {
     if (const char* env = std::getenv("SITEWORK_SOUNDS"); env && *env) return env;
-    if (char* base = SDL_GetBasePath()) {
-        fs::path exe_dir = fs::path(base).parent_path();
-        SDL_free(base);
-        for (const fs::path& dir : {exe_dir / "sounds", exe_dir.parent_path() / "sounds"})
-            if (has_index(dir)) return dir.string();
-    }
-#ifdef SW_SOUNDS_DIR
-    if (has_index(SW_SOUNDS_DIR)) return SW_SOUNDS_DIR;
-#endif
+    if (auto folder = find_data_folder("sounds", "index.txt")) return folder->string();
     return "sounds";
 }
 

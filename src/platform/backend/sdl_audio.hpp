@@ -13,9 +13,9 @@ class AudioSource;
 
 namespace sw::sdl_audio {
 
-// The folder of generated clips: $SITEWORK_SOUNDS when set, else "sounds"
-// beside the executable or one folder up (build trees), else the build
-// tree's own; "sounds" when none has an index.
+// The folder of generated clips: $SITEWORK_SOUNDS when set, else the
+// "sounds" data folder found from the program (find_data_folder); "sounds"
+// when none has an index.
 std::string sounds_dir();
 
 struct ClipInfo {

@@ -1,0 +1,89 @@
+#include "platform/services/data_folders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Layout {
+    const char* name;
+    std::vector<const char*> files;  // made under a fresh root
+    const char* program_dir;
+    const char* folder;  // "assets" or "sounds"
+    const char* marker;
+    const char* expected;  // under the root; empty: none found
+};
+
+class DataFolders : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(DataFolders, FoundFromTheProgramsFolder) {
+    const Layout& l = GetParam();
+    fs::path root = fs::temp_directory_path() / ("sw_data_folders_" + std::string(l.name));
+    fs::remove_all(root);
+    for (const char* file : l.files) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << "x";
+    }
+    fs::create_directories(root / l.program_dir);
+    auto found = sw::find_data_folder(root / l.program_dir, l.folder, l.marker);
+    if (*l.expected) {
+        ASSERT_TRUE(found) << l.name;
+        EXPECT_EQ(*found, root / l.expected) << l.name;
+    } else {
+        EXPECT_FALSE(found) << l.name << ": " << found.value_or("");
+    }
+    fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DataFolders,
+    ::testing::Values(
+        // A build tree: the sounds beside the program, the assets at the source root.
+        Layout{"build_sounds",
+               {"src/build/debug/sounds/index.txt"},
+               "src/build/debug",
+               "sounds",
+               "index.txt",
+               "src/build/debug/sounds"},
+        Layout{"build_assets",
+               {"src/assets/scenes/scenes.json"},
+               "src/build/debug/tests",
+               "assets",
+               "scenes/scenes.json",
+               "src/assets"},
+        // An install, and the same copied under another prefix.
+        Layout{"install",
+               {"usr/share/sitework/assets/scenes/scenes.json"},
+               "usr/games",
+               "assets",
+               "scenes/scenes.json",
+               "usr/share/sitework/assets"},
+        Layout{"moved",
+               {"opt/x/share/sitework/sounds/index.txt"},
+               "opt/x/games",
+               "sounds",
+               "index.txt",
+               "opt/x/share/sitework/sounds"},
+        // The nearest wins: a build tree's own sounds over an install above it.
+        Layout{"nearest",
+               {"share/sitework/sounds/index.txt", "b/sounds/index.txt"},
+               "b",
+               "sounds",
+               "index.txt",
+               "b/sounds"},
+        // A folder without its marker is not the data.
+        Layout{"no_marker",
+               {"usr/share/sitework/assets/readme"},
+               "usr/games",
+               "assets",
+               "scenes/scenes.json",
+               ""},
+        Layout{"nothing", {}, "a/b/c", "sounds", "index.txt", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
