@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -214,14 +213,6 @@ void take(const std::map<std::string, Entry>& entries, const char* name, std::st
     }
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The label of a settings file in log lines: as the assets folder holds it.
 std::string label_of(const std::filesystem::path& assets_folder, const char* file) {
     return (assets_folder.filename() / file).generic_string();
@@ -235,7 +226,7 @@ std::string seconds_text(double seconds) {
 
 GameUrls read_settings(const std::filesystem::path& assets_folder) {
     std::string label = label_of(assets_folder, kSettingsFile);
-    auto text = read_file(assets_folder / kSettingsFile);
+    auto text = read_asset(assets_folder / kSettingsFile);
     if (!text) {
         log::warning(label + ": cannot be read; using the built-in links");
         return default_game_urls();
@@ -304,7 +295,7 @@ double parse_interstitial_min_seconds(std::string_view text, std::string_view la
 void load_game_settings(const std::filesystem::path& assets_folder) {
     current() = read_settings(assets_folder);
     const std::string label = label_of(assets_folder, kAdsFile);
-    auto text = read_file(assets_folder / kAdsFile);
+    auto text = read_asset(assets_folder / kAdsFile);
     double seconds = sw::AdService::kDefaultInterstitialMinSeconds;
     if (text)
         seconds = parse_interstitial_min_seconds(*text, label);

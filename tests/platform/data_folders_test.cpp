@@ -87,3 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(ReadAsset, ReadsTheWholeFileOrSaysWhyNot) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "sw_read_asset";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    const std::string bytes("scene\0data\n\xff", 12);
+    std::ofstream(dir / "a.bin", std::ios::binary) << bytes;
+    std::ofstream(dir / "empty.json");
+    // Past the limit without writing it: a sparse file of that size.
+    std::ofstream(dir / "huge.bin");
+    fs::resize_file(dir / "huge.bin", sw::kMaxAssetBytes + 1);
+
+    struct Case {
+        const char* file;
+        std::optional<std::string> expected;
+        const char* why;  // part of the reason when not read
+    };
+    const Case cases[] = {
+        {"a.bin", bytes, ""},
+        {"empty.json", std::string(), ""},
+        {"missing.json", std::nullopt, "cannot open it"},
+        {"folder", std::nullopt, "it is a folder"},
+        {"huge.bin", std::nullopt, "larger than 64 MB"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        auto got = sw::read_asset(dir / c.file, &why);
+        EXPECT_EQ(got, c.expected) << c.file;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.file << ": " << why;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -218,11 +217,12 @@ std::string sounds_dir() {
 
 bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips) {
     const std::string path = (fs::path(dir) / "index.txt").string();
-    std::ifstream file(path);
-    if (!file) {
+    auto text = read_asset(path);
+    if (!text) {
         log::warning("audio: no clip index " + path + "; clip lengths are unknown");
         return false;
     }
+    std::istringstream file(*text);
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         auto first = line.find_first_not_of(" \t\r");
@@ -272,7 +272,13 @@ bool open() {
     g.loader = std::thread([dir = g.dir, clips = std::move(clips), &out = g.loaded] {
         for (auto& c : clips) {
             const std::string path = (fs::path(dir) / (c.name + ".wav")).string();
-            if (Mix_Chunk* chunk = Mix_LoadWAV(path.c_str())) {
+            std::string why = "cannot be read";
+            auto bytes = read_asset(path, &why);
+            SDL_RWops* rw = bytes
+                                ? SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()))
+                                : nullptr;
+            // The mixer decodes into its own buffer and closes the stream.
+            if (Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr) {
                 // Converting to the device's rate and channels leaves a
                 // buffer several times the sound's size; keep the sound.
                 if (chunk->allocated && chunk->alen > 0)
@@ -280,8 +286,8 @@ bool open() {
                         chunk->abuf = static_cast<Uint8*>(fitted);
                 out.chunks.emplace_back(c.name, chunk);
             } else
-                out.errors.push_back("audio: " + path + ": " + Mix_GetError() + "; clip '" +
-                                     c.name + "' plays silent");
+                out.errors.push_back("audio: " + path + ": " + (bytes ? Mix_GetError() : why) +
+                                     "; clip '" + c.name + "' plays silent");
         }
     });
     set_audio_backend(&g.backend);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 
 #include "platform/core/log.hpp"
+#include "platform/services/data_folders.hpp"
 
 namespace sw {
 
@@ -32,17 +32,9 @@ std::vector<std::string> font_dirs() {
     dirs.emplace_back("/usr/local/share/fonts/truetype/dejavu");
     dirs.emplace_back("/usr/share/fonts/dejavu");
     dirs.emplace_back("/usr/share/fonts/TTF");
+    // Phones have no such folders: the package carries the fonts in its assets.
+    dirs.emplace_back("fonts");
     return dirs;
-}
-
-bool read_file(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return false;
-    out.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 // Start of each UTF-8 code point, plus the end.
@@ -73,7 +65,7 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 struct TextAtlas::FontFile {
     std::string path;
-    std::vector<unsigned char> data;
+    std::string data;
 
     // The file as every atlas shares it: read when no atlas holds it.
     static std::shared_ptr<const FontFile> shared(const std::string& path) {
@@ -81,10 +73,12 @@ struct TextAtlas::FontFile {
         if (auto held = cache[path].lock()) return held;
         auto file = std::make_shared<FontFile>();
         file->path = path;
-        if (!read_file(path, file->data)) {
+        auto bytes = read_asset(path);
+        if (!bytes || bytes->empty()) {
             cache.erase(path);
             return nullptr;
         }
+        file->data = std::move(*bytes);
         cache[path] = file;
         return file;
     }

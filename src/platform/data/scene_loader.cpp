@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/data/registry.hpp"
+#include "platform/services/data_folders.hpp"
 
 namespace sw {
 
@@ -163,14 +163,11 @@ class Builder final : public SceneBuildJob {
         auto doc = std::make_unique<Doc>();
         doc->file = label(file);
         if (!text) {
-            std::ifstream in(source_.assets / file, std::ios::binary);
-            if (!in) {
+            text = read_asset(source_.assets / file);
+            if (!text) {
                 if (from) fail(from, from_pointer, "cannot read '" + file + "'");
                 fail(doc.get(), "", "cannot read the file");
             }
-            std::stringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
         }
         try {
             doc->root = json::parse(*text);
@@ -769,12 +766,12 @@ std::optional<SceneList> load_scene_list(const SceneSource& source, LoadError& e
         error.reason = "no assets folder";
         return std::nullopt;
     }
-    std::ifstream in(source.assets / file, std::ios::binary);
-    if (!in) {
+    auto text = read_asset(source.assets / file);
+    if (!text) {
         error.reason = "cannot read the file";
         return std::nullopt;
     }
-    json root = json::parse(in, nullptr, false);
+    json root = json::parse(*text, nullptr, false);
     if (root.is_discarded() || !root.is_object() || !root.contains("scenes") ||
         !root["scenes"].is_array()) {
         error.reason = "expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}";

@@ -36,4 +36,34 @@ fs::path program_folder() {
     return dir;
 }
 
+std::optional<std::string> read_asset(const fs::path& path, std::string* why) {
+    auto fail = [&](std::string reason) -> std::optional<std::string> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return fail("it is a folder");
+    SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
+    if (!rw) return fail(std::string("cannot open it: ") + SDL_GetError());
+    const Sint64 size = SDL_RWsize(rw);
+    if (size > static_cast<Sint64>(kMaxAssetBytes)) {
+        SDL_RWclose(rw);
+        return fail("larger than " + std::to_string(kMaxAssetBytes >> 20) + " MB");
+    }
+    // The size is a hint: a stream that cannot tell it is read to its end.
+    std::string bytes;
+    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[64 * 1024];
+    std::size_t got;
+    while ((got = SDL_RWread(rw, buffer, 1, sizeof buffer)) > 0) {
+        if (bytes.size() + got > kMaxAssetBytes) {
+            SDL_RWclose(rw);
+            return fail("larger than " + std::to_string(kMaxAssetBytes >> 20) + " MB");
+        }
+        bytes.append(buffer, got);
+    }
+    SDL_RWclose(rw);
+    return bytes;
+}
+
 }  // namespace sw

@@ -1,10 +1,12 @@
 #pragma once
 // Where the game's data lives, found from the program's own location, so a
 // build tree, an install and a copy of an install work from any folder and
-// no build or source path is compiled in.
+// no build or source path is compiled in; and the one way it is read.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sw {
@@ -22,5 +24,13 @@ std::optional<std::filesystem::path> find_data_folder(std::string_view name,
 
 // The running program's folder; empty when the system cannot tell.
 std::filesystem::path program_folder();
+
+// Every asset (scenes, prefabs, settings, the clip index, sounds, fonts) is
+// read whole through here: SDL's RWops read a folder on desktop and the
+// package's own assets on phones, with the same paths. Nullopt when it
+// cannot be read or is larger than kMaxAssetBytes; `why` then says which.
+constexpr std::size_t kMaxAssetBytes = 64u << 20;
+std::optional<std::string> read_asset(const std::filesystem::path& path,
+                                      std::string* why = nullptr);
 
 }  // namespace sw
