@@ -211,6 +211,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 }
 
 std::string default_data_dir() {
+    if (auto phone = phone_data_folder()) return phone->string();
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return (fs::path(xdg) / "sitework").string();
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -442,6 +443,22 @@ int run(const Options& o) {
     if (o.stats) print_stats(window ? window->stats() : headless_stats.stats(), window != nullptr);
     settings().flush();
     return code;
+}
+
+int main_with_args(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    bool help = false;
+    auto options = parse_options(args, error, help);
+    if (help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (!options) {
+        std::fprintf(stderr, "sitework: %s\n%s", error.c_str(), usage().c_str());
+        return 2;
+    }
+    return run(*options);
 }
 
 }  // namespace sw::app

@@ -52,5 +52,8 @@ std::string default_data_dir();
 
 // Runs the program; returns the process exit code.
 int run(const Options& options);
+// The whole program from its command line: what main() does on desktop and
+// SDL's activity calls on phones.
+int main_with_args(int argc, char** argv);
 
 }  // namespace sw::app

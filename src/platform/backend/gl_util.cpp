@@ -5,9 +5,24 @@
 
 namespace sw::gl {
 
+#if defined(__ANDROID__)
+bool desktop() {
+    return false;
+}
+int version() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major * 10 + minor;
+}
+#else
 bool desktop() {
     return epoxy_is_desktop_gl();
 }
+int version() {
+    return epoxy_gl_version();
+}
+#endif
 
 namespace {
 

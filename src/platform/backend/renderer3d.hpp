@@ -14,8 +14,7 @@
 #include <cstddef>
 #include <vector>
 
-#include <epoxy/gl.h>
-
+#include "platform/backend/gl_util.hpp"
 #include "platform/backend/meshes.hpp"
 #include "platform/render/scene_render.hpp"
 

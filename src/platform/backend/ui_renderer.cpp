@@ -254,7 +254,7 @@ bool UiRenderer::Impl::init() {
         log::error("ui: no GL context is current; the UI is not drawn");
         return false;
     }
-    const int version = epoxy_gl_version();
+    const int version = gl::version();
     if (version < (gl::desktop() ? 33 : 30)) {
         log::error(std::string("ui: needs OpenGL ES 3.0 or OpenGL 3.3, the context has ") +
                    (gl::desktop() ? "OpenGL " : "OpenGL ES ") + std::to_string(version / 10) + "." +

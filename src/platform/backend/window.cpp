@@ -1,7 +1,6 @@
 #include "platform/backend/window.hpp"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -135,8 +134,8 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         }
         impl->context = SDL_GL_CreateContext(impl->window);
         if (impl->context && SDL_GL_MakeCurrent(impl->window, impl->context) == 0) {
-            int version = epoxy_gl_version();
-            bool es = !epoxy_is_desktop_gl();
+            int version = gl::version();
+            bool es = !gl::desktop();
             if (version >= (es ? 30 : 33)) {
                 made = &kind;
                 break;
@@ -319,6 +318,7 @@ void Window::frame(double fixed_dt) {
     if (fixed_dt > 0) dt = fixed_dt;
 
     handle_events();
+    apply_reported_insets(screen());
     last_draw_calls_ = last_triangles_ = last_meshes_ = 0;
     drew_ = false;
     if (world_) world_->run_frame(dt);

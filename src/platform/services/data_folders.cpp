@@ -23,6 +23,13 @@ std::optional<fs::path> find_data_folder(std::string_view name, std::string_view
     return find_data_folder(dir, name, marker);
 }
 
+std::optional<fs::path> phone_data_folder() {
+#if defined(__ANDROID__)
+    if (const char* dir = SDL_AndroidGetInternalStoragePath()) return fs::path(dir);
+#endif
+    return std::nullopt;
+}
+
 fs::path program_folder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);

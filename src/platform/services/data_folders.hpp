@@ -22,6 +22,10 @@ std::optional<std::filesystem::path> find_data_folder(const std::filesystem::pat
 std::optional<std::filesystem::path> find_data_folder(std::string_view name,
                                                       std::string_view marker);
 
+// Where a phone keeps an app's private files (SDL's internal storage path);
+// nullopt elsewhere.
+std::optional<std::filesystem::path> phone_data_folder();
+
 // The running program's folder; empty when the system cannot tell.
 std::filesystem::path program_folder();
 

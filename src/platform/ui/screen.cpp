@@ -1,7 +1,10 @@
 #include "platform/ui/screen.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/core/log.hpp"
@@ -45,6 +48,34 @@ void Screen::set_safe_area(PixelRect area) {
     }
     safe_area_ = area;
     safe_area_set_ = true;
+}
+
+namespace {
+std::mutex g_insets_mutex;
+std::optional<std::array<int, 4>> g_reported_insets;
+}  // namespace
+
+void report_display_insets(int left, int top, int right, int bottom) {
+    std::lock_guard lock(g_insets_mutex);
+    g_reported_insets = std::array<int, 4>{left, top, right, bottom};
+}
+
+bool apply_reported_insets(Screen& s) {
+    std::optional<std::array<int, 4>> insets;
+    {
+        std::lock_guard lock(g_insets_mutex);
+        insets.swap(g_reported_insets);
+    }
+    if (!insets) return false;
+    auto [left, top, right, bottom] = *insets;
+    if (left == 0 && top == 0 && right == 0 && bottom == 0) {
+        s.clear_safe_area();
+        return true;
+    }
+    s.set_safe_area({static_cast<float>(left), static_cast<float>(top),
+                     static_cast<float>(s.width() - left - right),
+                     static_cast<float>(s.height() - top - bottom)});
+    return true;
 }
 
 void Screen::scale_safe_area(float k) {

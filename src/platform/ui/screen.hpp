@@ -76,4 +76,12 @@ PixelRect banner_strip(float width, float height, const PixelRect& safe_area);
 // window backend on resize.
 Screen& screen();
 
+// A phone's display cut-out and system bars as insets from each edge, in
+// pixels, reported from any thread (the activity's UI thread); the window
+// applies them to screen() at its next frame. All zero clears the safe area.
+void report_display_insets(int left, int top, int right, int bottom);
+// On the game's thread: applies insets reported since the last call to
+// `s`; false when none were.
+bool apply_reported_insets(Screen& s);
+
 }  // namespace sw
