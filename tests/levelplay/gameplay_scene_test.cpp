@@ -285,6 +285,9 @@ TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
         SCOPED_TRACE(std::to_string(static_cast<int>(r.mode)) + " level " +
                      std::to_string(r.level));
         reset_process_state();
+        // A level that takes the store's pick gets the picker, the pickup's twin.
+        sw::settings().set_int(sw::game::kCurrentSelectedPlayer, 2);
+        sw::settings().set_int(sw::game::unlocked_player_key(2), 1);
         ModeSelection::select_mode(r.mode);
         sw::World w;
         GameplayScript_Handler* gs = load(w);
