@@ -1,6 +1,7 @@
 #include "frontend/MainMenu_Manager.hpp"
 
 #include "frontend/SceneLoading.hpp"
+#include "frontend/SelectionStoreHandler.hpp"
 #include "frontend/SoundManager.hpp"
 #include "frontend/game_settings.hpp"
 #include "platform/audio/audio.hpp"
@@ -19,7 +20,11 @@ void MainMenu_Manager::start() {
     soundState = sw::settings().get_float(kVol, kVolumeDefault) > 0.0f;
     show_sound_state();
     OnStart();
-    AdsPopup->set_active(true);
+    // Sent here by a locked free-mode pick: the store, without the offer over it.
+    if (SelectionStoreHandler::openOnMachine >= 0)
+        GotoShop();
+    else
+        AdsPopup->set_active(true);
 }
 
 void MainMenu_Manager::OnStart() {

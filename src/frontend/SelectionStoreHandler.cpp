@@ -1,11 +1,14 @@
 #include "frontend/SelectionStoreHandler.hpp"
 
 #include <string>
+#include <utility>
 
+#include "frontend/ModeSelection.hpp"
 #include "frontend/SceneLoading.hpp"
 #include "frontend/SoundManager.hpp"
 #include "platform/core/world.hpp"
 #include "platform/store/settings_store.hpp"
+#include "progress/Machines.hpp"
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 
@@ -14,10 +17,6 @@ namespace sw::game {
 namespace {
 constexpr int kModeSelectionScene = 2;
 constexpr int kGameplayScene = 4;
-
-bool owned(int machine) {
-    return sw::settings().get_int(unlocked_player_key(machine), 0) == 1;
-}
 }  // namespace
 
 void SelectionStoreHandler::on_enable() {
@@ -31,6 +30,9 @@ void SelectionStoreHandler::start() {
     if (sw::settings().get_int(unlocked_player_key(0), 0) == 0)
         sw::settings().set_int(unlocked_player_key(0), 1);
     delayedLeftRightState();
+    // Opened from a locked free-mode pick: on that machine, once.
+    const int asked = std::exchange(openOnMachine, -1);
+    if (asked >= 0) showMachine(asked);
 }
 
 void SelectionStoreHandler::delayedLeftRightState() {
@@ -53,7 +55,7 @@ void SelectionStoreHandler::show_owned(bool is_owned) {
 }
 
 void SelectionStoreHandler::checkUnlockedState() {
-    if (owned(currentSelected)) {
+    if (machine_owned(currentSelected)) {
         show_owned(true);
         return;
     }
@@ -94,7 +96,7 @@ void SelectionStoreHandler::buyProduct() {
         sw::settings().set_int(unlocked_player_key(currentSelected), 1);
     }
     // A purchase that could not be saved was undone.
-    const bool bought = owned(currentSelected);
+    const bool bought = machine_owned(currentSelected);
     show_owned(bought);
     updateCoins();
     show_notice(notice, bought ? "Bought: " + machine_name(currentSelected)
@@ -116,6 +118,9 @@ void SelectionStoreHandler::UnlockAllGuns() {
 
 void SelectionStoreHandler::selectedPlayer() {
     sw::settings().set_int(kCurrentSelectedPlayer, currentSelected);
+    // The pick is played where no level fixes the machine.
+    ModeSelection::select_mode(GameMode::free);
+    drivePick = true;
     start_routine(LoadScene(), "LoadScene");
 }
 

@@ -38,6 +38,14 @@ class SelectionStoreHandler : public sw::Behaviour {
     sw::Ref<sw::Image> LoadingBar;  // may be absent
     sw::Ref<sw::Text> loading_Text;
 
+    // Process-wide, never stored, like the mode flags. A locked free-mode
+    // pick sets the machine the next store opens on (-1: none); the main
+    // menu opens its store when one is asked for.
+    static inline int openOnMachine = -1;
+    // Select sets it: the Free mode it starts brings up the store's pick
+    // instead of its picker.
+    static inline bool drivePick = false;
+
     void on_enable() override;
     void start() override;
 

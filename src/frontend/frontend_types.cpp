@@ -1,5 +1,6 @@
 #include "frontend/BackKey.hpp"
 #include "frontend/LevelSelection.hpp"
+#include "frontend/MachineLock.hpp"
 #include "frontend/MainMenu_Manager.hpp"
 #include "frontend/ModeSelection.hpp"
 #include "frontend/Notice.hpp"
@@ -29,6 +30,7 @@ void register_frontend_types(TypeRegistry& registry) {
     registry.add<scrollbutton>();
     registry.add<BackKey>();
     registry.add<Notice>();
+    registry.add<MachineLock>();
 }
 
 }  // namespace sw::game

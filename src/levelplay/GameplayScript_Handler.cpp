@@ -1,8 +1,10 @@
 #include "levelplay/GameplayScript_Handler.hpp"
 
 #include <string>
+#include <utility>
 
 #include "frontend/ModeSelection.hpp"
+#include "frontend/SelectionStoreHandler.hpp"
 #include "frontend/SoundManager.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -175,6 +177,7 @@ sw::Routine GameplayScript_Handler::loadingScreenHandler() {
     loadingScreen->set_active(true);
     co_await sw::wait_seconds(loadingScreenDisplayTime);
     loadingScreen->set_active(false);
+    if (drive_pick_) pick_from_store();
     for (LevelMode mode : kLevelModes) {
         if (!ModeSelection::is_set(mode)) continue;
         LevelModelBase* model = level_model(mode);
@@ -243,6 +246,9 @@ void GameplayScript_Handler::showButtons() {
 }
 
 void GameplayScript_Handler::FreeMode() {
+    // Asked for once: a later Free mode opens on its picker again.
+    drive_pick_ = std::exchange(SelectionStoreHandler::drivePick, false) &&
+                  ModeSelection::BuildingConstruction;
     if (!ModeSelection::BuildingConstruction) return;
     FreeModeCamera->set_active(true);
     AllDummyMachines->set_active(true);
@@ -362,6 +368,7 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
         .op("Telehandler", &G::Telehandler)
         .op("Loader", &G::Loader)
         .op("fadeScreen", &G::fadeScreen)
+        .op("pickMachine", &G::pickMachine)
         .op("ParkingLevels", &G::ParkingLevels)
         .op("RoadConstruction", &G::RoadConstruction)
         .op("resetButtonPressed", &G::resetButtonPressed);

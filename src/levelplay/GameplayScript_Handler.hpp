@@ -184,6 +184,11 @@ class GameplayScript_Handler : public sw::Behaviour {
     void Telehandler();
     void Loader();
     void fadeScreen();
+    // The picker buttons, by store index: an owned machine starts as its
+    // picker above does; one not owned opens the store on it instead.
+    void pickMachine(int machine);
+    // Places the pickup, or in a level marked `storeMachine` the store's
+    // pick (which then stands in for the pickup), at the level's spawn point.
     void ParkingLevels();
     void RoadConstruction();
     // The Reset button: in free mode the driven machine goes back upright to
@@ -234,7 +239,13 @@ class GameplayScript_Handler : public sw::Behaviour {
     void unlock_and_pay(LevelMode mode);
     // The first mode whose flag is set, parking first; none in free mode.
     LevelModelBase* active_level_model() const;
-    void place_player(sw::SceneObject& spawn);
+    void place_player(sw::SceneObject& player, sw::SceneObject& spawn);
+    // The drivable free-mode machine of a store index.
+    sw::SceneObject& machine_object(int machine);
+    // Free mode entered through the store's Select: its pick comes up once
+    // the loading screen goes, instead of the picker.
+    void pick_from_store();
+    bool drive_pick_ = false;
 
     std::vector<sw::Ref<sw::SceneObject>>& level_list(LevelMode mode);
     int& selected_field(LevelMode mode);

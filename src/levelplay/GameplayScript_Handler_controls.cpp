@@ -1,9 +1,11 @@
 // The small controls around play (pause, back key, skip cutscene, the
 // countdown and its extra time), the free-mode machine pickers and the
 // player placement operations.
+#include <array>
 #include <string>
 
 #include "frontend/ModeSelection.hpp"
+#include "frontend/SelectionStoreHandler.hpp"
 #include "frontend/SoundManager.hpp"
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "platform/core/input.hpp"
@@ -14,8 +16,20 @@
 #include "platform/render/scene_render.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
+#include "progress/Machines.hpp"
 
 namespace sw::game {
+
+namespace {
+using G = GameplayScript_Handler;
+// By store index: each machine's picker and its drivable object.
+constexpr std::array<void (G::*)(), kMachineCount> kPickers{
+    &G::Roller,     &G::StoneLifter, &G::Picker, &G::Cement,
+    &G::ForkLifter, &G::Telehandler, &G::Loader};
+constexpr std::array<sw::Ref<sw::SceneObject> G::*, kMachineCount> kMachineObjects{
+    &G::RollerMachine,      &G::StoneLifterMachine, &G::PickerMachine, &G::CementTruck,
+    &G::ForkiLifterMachine, &G::TelehandlerMAchine, &G::LoaderMachine};
+}  // namespace
 
 // ---- Pause, back key, click ------------------------------------------------------
 
@@ -172,6 +186,25 @@ void GameplayScript_Handler::Loader() {
     showButtons();
 }
 
+void GameplayScript_Handler::pickMachine(int machine) {
+    auto pick = sw::at(kPickers, machine, "pickMachine: machine");
+    if (machine_owned(machine)) {
+        (this->*pick)();
+        return;
+    }
+    SelectionStoreHandler::openOnMachine = machine;
+    home();
+}
+
+void GameplayScript_Handler::pick_from_store() {
+    (this->*kPickers[static_cast<std::size_t>(
+                store_pick(object().path() + " GameplayScript_Handler"))])();
+}
+
+sw::SceneObject& GameplayScript_Handler::machine_object(int machine) {
+    return *(this->*kMachineObjects[static_cast<std::size_t>(machine)]);
+}
+
 void GameplayScript_Handler::resetButtonPressed() {
     if (!ModeSelection::BuildingConstruction) {
         restartGame();
@@ -192,10 +225,9 @@ void GameplayScript_Handler::resetButtonPressed() {
 
 // ---- Player placement ----------------------------------------------------------------
 
-void GameplayScript_Handler::place_player(sw::SceneObject& spawn) {
-    sw::Transform& player = sw::at(Players, 0, "Players")->transform();
-    player.set_position(spawn.transform().position());
-    player.set_rotation(spawn.transform().rotation());
+void GameplayScript_Handler::place_player(sw::SceneObject& player, sw::SceneObject& spawn) {
+    player.transform().set_position(spawn.transform().position());
+    player.transform().set_rotation(spawn.transform().rotation());
 }
 
 void GameplayScript_Handler::ParkingLevels() {
@@ -204,7 +236,19 @@ void GameplayScript_Handler::ParkingLevels() {
     if (index < 0 || index > 9) return;
     const std::string line = "Level" + std::to_string(index + 1);
     if (index != 0) sw::log::info(line);
-    place_player(*sw::at(PlayerSpawnParking, index, "PlayerSpawnParking"));
+    sw::SceneObject& spawn = *sw::at(PlayerSpawnParking, index, "PlayerSpawnParking");
+    sw::SceneObject& pickup = *sw::at(Players, 0, "Players");
+    if (currentLevelModel && currentLevelModel->storeMachine) {
+        // Placed before it is shown, so its Reset home is the spawn point;
+        // shown after the pickup goes, so it is the machine driven.
+        sw::SceneObject& machine =
+            machine_object(store_pick(object().path() + " GameplayScript_Handler.ParkingLevels"));
+        pickup.set_active(false);
+        place_player(machine, spawn);
+        machine.set_active(true);
+    } else {
+        place_player(pickup, spawn);
+    }
     if (index == 0) sw::log::info(line);
 }
 
@@ -213,7 +257,8 @@ void GameplayScript_Handler::RoadConstruction() {
     if (index < 0 || index > 9) return;
     // Road levels 5 to 9 share the last spawn point.
     if (index >= 5) index = 9;
-    place_player(*sw::at(PlayerSpawnRoad, index, "PlayerSpawnRoad"));
+    place_player(*sw::at(Players, 0, "Players"),
+                 *sw::at(PlayerSpawnRoad, index, "PlayerSpawnRoad"));
 }
 
 }  // namespace sw::game

@@ -9,7 +9,8 @@ void LevelModel_Handler::start() {
 
 void LevelModel_Handler::describe(sw::TypeBuilder<LevelModel_Handler>& t) {
     describe_common(t);
-    t.field("OnLevelStart", &LevelModel_Handler::OnLevelStart);
+    t.field("OnLevelStart", &LevelModel_Handler::OnLevelStart)
+        .field("storeMachine", &LevelModel_Handler::storeMachine);
 }
 
 }  // namespace sw::game

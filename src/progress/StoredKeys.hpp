@@ -39,6 +39,8 @@ inline constexpr std::string_view kMyRewardKey = "MY_REWARD_KEY";
 
 // Followed by the machine's index: see unlocked_player_key().
 inline constexpr std::string_view kUnlockedPlayerPrefix = "UnlockedPlayer";
+// The machine last picked with the store's Select; where no level fixes the
+// machine it is the one driven (progress/Machines.hpp: store_pick).
 inline constexpr std::string_view kCurrentSelectedPlayer = "currentSelectedPlayer";
 inline constexpr std::string_view kComingFromGP = "ComingFromGP";
 inline constexpr std::string_view kPrivacyPolicy = "PrivacyPolicy";

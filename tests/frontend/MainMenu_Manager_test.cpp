@@ -8,6 +8,7 @@
 
 #include "app/game_types.hpp"
 #include "frontend/SceneLoading.hpp"
+#include "frontend/SelectionStoreHandler.hpp"
 #include "frontend/game_settings.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/log.hpp"
@@ -306,6 +307,25 @@ TEST(GameSettings, StartUpSetsTheAdServicesCapFromTheShippedFile) {
     EXPECT_TRUE(warned);
     sw::game::reset_game_urls();
     sw::ads().reset();
+}
+
+// Sent by a locked free-mode pick: the menu comes up with its store open on
+// that machine and no offer popup over it.
+TEST_F(MainMenuTest, AMachineAskedForOpensTheStoreOnIt) {
+    sw::game::SelectionStoreHandler::openOnMachine = 4;
+    open_menu();
+    frames(1);
+    EXPECT_TRUE(menu().Shop->active_self());
+    EXPECT_FALSE(menu().AdsPopup->active_self());
+    auto* store = w->find<sw::game::SelectionStoreHandler>();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->currentSelected, 4);
+    EXPECT_TRUE(store->objectSelected[4]->active_self());
+    EXPECT_FALSE(store->objectSelected[0]->active_self());
+    EXPECT_EQ(sw::game::SelectionStoreHandler::openOnMachine, -1);
+    // The next menu opens as usual.
+    come_back();
+    EXPECT_FALSE(menu().Shop->active_self());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/game_types.hpp"
+#include "frontend/ModeSelection.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/data/scene_loader.hpp"
@@ -32,6 +33,9 @@ class MachineStoreTest : public ::testing::Test {
         sw::log::set_quiet(true);
         sw::install_settings(sw::SettingsStore::open_in_memory());
         StoreScriptHandler::storeScript = nullptr;
+        SelectionStoreHandler::openOnMachine = -1;
+        SelectionStoreHandler::drivePick = false;
+        sw::game::ModeSelection::select_mode(sw::game::GameMode::road);
     }
 
     // The wallet and the store panel, shown as the menu's shop button does,
@@ -240,6 +244,33 @@ TEST_F(MachineStoreTest, BuyingWithoutAWalletStopsTheStepAndChangesNothing) {
     EXPECT_THROW(store->buyProduct(), sw::MissingReference);
     EXPECT_FALSE(sw::settings().has(unlocked_player_key(1)));
     EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 1000);
+}
+
+// Sent from a locked free-mode pick: the store opens on that machine, with
+// its price and both arrows, and only the first time.
+TEST_F(MachineStoreTest, AskedForAMachineTheStoreOpensOnItOnce) {
+    SelectionStoreHandler::openOnMachine = 5;
+    ASSERT_TRUE(open(0));
+    EXPECT_EQ(store->currentSelected, 5);
+    EXPECT_EQ(machine_on_show(), 5);
+    expect_owned(false);
+    EXPECT_EQ(text("Bottom/PriceTag/Price"), "1500");
+    EXPECT_TRUE(shown("LeftArrow"));
+    EXPECT_TRUE(shown("RightArrow"));
+    EXPECT_EQ(SelectionStoreHandler::openOnMachine, -1);
+}
+
+// Select plays the pick where no level fixes the machine: Free mode, with
+// the pick brought up for it.
+TEST_F(MachineStoreTest, SelectStoresThePickAndPlaysItInFreeMode) {
+    sw::settings().set_int(unlocked_player_key(2), 1);
+    ASSERT_TRUE(open(0));
+    store->showMachine(2);
+    store->selectedPlayer();
+    EXPECT_EQ(sw::settings().get_int(sw::game::kCurrentSelectedPlayer, -1), 2);
+    EXPECT_TRUE(sw::game::ModeSelection::BuildingConstruction);
+    EXPECT_FALSE(sw::game::ModeSelection::RoadConstruction);
+    EXPECT_TRUE(SelectionStoreHandler::drivePick);
 }
 
 }  // namespace

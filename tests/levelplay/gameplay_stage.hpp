@@ -11,6 +11,7 @@
 
 #include "app/game_types.hpp"
 #include "frontend/ModeSelection.hpp"
+#include "frontend/SelectionStoreHandler.hpp"
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -47,6 +48,8 @@ inline void reset_process_state() {
     ModeSelection::ParkingMoode = ModeSelection::RoadConstruction = false;
     ModeSelection::HouseConstruction = ModeSelection::Destructable = false;
     ModeSelection::BuildingConstruction = false;
+    sw::game::SelectionStoreHandler::openOnMachine = -1;
+    sw::game::SelectionStoreHandler::drivePick = false;
 }
 
 struct Stage {

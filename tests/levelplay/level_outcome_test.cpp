@@ -14,6 +14,7 @@
 #include "platform/services/ads.hpp"
 #include "progress/Score.hpp"
 #include "progress/StoreScriptHandler.hpp"
+#include "progress/StoredKeys.hpp"
 
 namespace {
 
@@ -22,6 +23,7 @@ using sw::game::LevelModel_Handler;
 using sw::game::LevelModel_HandlerDestructable;
 using sw::game::LevelModel_HandlerHouse;
 using sw::game::LevelModel_HandlerRoad;
+using sw::game::SelectionStoreHandler;
 using sw::game::StoreScriptHandler;
 using sw::game::TimerScript;
 
@@ -829,6 +831,90 @@ TEST_F(OutcomeTest, EachPickerBringsUpItsMachineAndAllButTheStoneLifterFade) {
     }
 }
 
+// The picker buttons: an owned machine starts; one not owned leads to the
+// main menu, whose store then opens on it; an index past the machines stops
+// the step and changes nothing.
+TEST_F(OutcomeTest, APickerButtonStartsAnOwnedMachineAndLeadsALockedOneToTheStore) {
+    struct Case {
+        const char* name;
+        int machine;
+        bool owned;
+        int started;  // machine shown, -1: none
+        int asked;    // the store's machine to open on, -1: none
+    };
+    const Case cases[] = {
+        {"the first, always owned", 0, false, 0, -1},
+        {"a bought machine", 4, true, 4, -1},
+        {"a machine not owned", 5, false, -1, 5},
+        {"no such machine", 7, true, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::free);
+        if (c.owned) sw::settings().set_int(sw::game::unlocked_player_key(c.machine), 1);
+        Stage s;
+        use_scene_list(s);
+        std::vector<sw::SceneObject*> machines = s.add_free_machines();
+        s.until(3.2);
+        ASSERT_FALSE(s.loading->active_self());
+        const std::size_t from = sw::log::line_count();
+        sw::guarded_step(*s.gs, "pickMachine", [&] { s.gs->pickMachine(c.machine); });
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(machines[i]->active_self(), i == c.started) << i;
+        EXPECT_EQ(SelectionStoreHandler::openOnMachine, c.asked);
+        EXPECT_EQ(s.picker->active_self(), c.started < 0);
+        EXPECT_EQ(s.loading->active_self(), c.asked >= 0) << "the way to the main menu";
+        EXPECT_EQ(log_lines_with(from, "ERROR"), c.machine == 7 ? 1 : 0);
+        s.frames(5);
+        EXPECT_EQ(s.w.active_scene_index(), c.asked >= 0 ? 1 : -1);
+    }
+}
+
+// Free mode entered through the store's Select brings up the store's pick
+// once the loading screen goes, in place of the picker; a pick that cannot
+// be driven gives the first machine; the next Free mode shows the picker.
+TEST_F(OutcomeTest, FreeModeFromTheStoreStartsItsPickOnce) {
+    struct Case {
+        const char* name;
+        int stored;
+        bool owned;
+        int started;
+    };
+    const Case cases[] = {
+        {"an owned pick", 3, true, 3},
+        {"a pick not owned", 3, false, 0},
+        {"no such machine", 9, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::free);
+        sw::settings().set_int(sw::game::kCurrentSelectedPlayer, c.stored);
+        if (c.owned) sw::settings().set_int(sw::game::unlocked_player_key(c.stored), 1);
+        SelectionStoreHandler::drivePick = true;
+        const std::size_t from = sw::log::line_count();
+        {
+            Stage s;
+            std::vector<sw::SceneObject*> machines = s.add_free_machines();
+            s.until(2.9);
+            for (auto* m : machines)
+                EXPECT_FALSE(m->active_self()) << "not behind the loading screen";
+            s.until(3.1);
+            for (int i = 0; i < 7; ++i) EXPECT_EQ(machines[i]->active_self(), i == c.started) << i;
+            EXPECT_FALSE(s.picker->active_self());
+            EXPECT_FALSE(s.free_camera->active_self());
+            EXPECT_TRUE(s.buttons_active());
+            EXPECT_EQ(log_lines_with(from, "WARNING"), c.started == c.stored ? 0 : 1);
+        }
+        EXPECT_FALSE(SelectionStoreHandler::drivePick);
+        Stage again;
+        std::vector<sw::SceneObject*> machines = again.add_free_machines();
+        again.until(3.2);
+        for (auto* m : machines) EXPECT_FALSE(m->active_self());
+        EXPECT_TRUE(again.picker->active_self());
+    }
+}
+
 // ---- player placement ------------------------------------------------------------------------
 
 TEST_F(OutcomeTest, RoadPlacementSharesTheLastSpawnFromLevelFiveAndIgnoresOthers) {
@@ -866,6 +952,50 @@ TEST_F(OutcomeTest, ParkingPlacementNeedsTheParkingFlagAndLogsTheLevel) {
     EXPECT_EQ(player.transform().position(), Stage::parking_spawn_position(4));
     EXPECT_NEAR(player.transform().euler_angles().y, 40.0f, 1e-3f);
     EXPECT_EQ(log_lines_with(from, "Level5"), 1);
+}
+
+// A parking level marked storeMachine puts the store's pick at its spawn
+// point in place of the pickup, which goes; a pick that cannot be driven
+// gives the first machine; an unmarked level places the pickup as before.
+TEST_F(OutcomeTest, AParkingLevelMarkedForTheStoresMachinePlacesThePick) {
+    struct Case {
+        const char* name;
+        bool marked;
+        int stored;
+        bool owned;
+        int placed;  // machine, -1: the pickup
+    };
+    const Case cases[] = {
+        {"an owned pick", true, 4, true, 4},
+        {"a pick not owned", true, 4, false, 0},
+        {"no such machine", true, 12, true, 0},
+        {"a level that fixes its machine", false, 4, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::parking);
+        sw::settings().set_int(sw::game::kSelectedLevel, 2);
+        sw::settings().set_int(sw::game::kCurrentSelectedPlayer, c.stored);
+        if (c.owned) sw::settings().set_int(sw::game::unlocked_player_key(c.stored), 1);
+        Stage s;
+        sw::SceneObject& pickup = s.add_player_and_spawns();
+        std::vector<sw::SceneObject*> machines = s.add_free_machines();
+        for (int i = 0; i < 3; ++i) {
+            auto* model = s.add_level<LevelModel_Handler>(LevelMode::parking);
+            model->storeMachine = c.marked;
+            model->OnLevelStart.add(std::function<void()>([gs = s.gs] { gs->ParkingLevels(); }));
+        }
+        const std::size_t from = sw::log::line_count();
+        s.frames(1);
+        EXPECT_EQ(pickup.active_self(), c.placed < 0);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(machines[i]->active_self(), i == c.placed) << i;
+        sw::SceneObject& placed = c.placed < 0 ? pickup : *machines[c.placed];
+        EXPECT_EQ(placed.transform().position(), Stage::parking_spawn_position(2));
+        EXPECT_NEAR(placed.transform().euler_angles().y, 20.0f, 1e-3f);
+        EXPECT_EQ(log_lines_with(from, "WARNING"), c.placed == 0 ? 1 : 0);
+        EXPECT_EQ(log_lines_with(from, "Level3"), 1);
+    }
 }
 
 }  // namespace
