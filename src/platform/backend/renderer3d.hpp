@@ -17,6 +17,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/backend/meshes.hpp"
+#include "platform/physics/blob_shadow.hpp"
 #include "platform/render/scene_render.hpp"
 
 namespace sw {
@@ -96,6 +97,7 @@ class Renderer3D {
     std::vector<DrawGroup> groups_;
     std::array<std::vector<const MeshInstance*>, kMeshDetails> by_detail_;
     std::vector<EffectVertex> effect_vertices_;
+    std::vector<BlobShadow> shadows_;
     const World* world_ = nullptr;
     int draw_calls_ = 0;
     long long triangles_ = 0;

@@ -718,6 +718,12 @@ PhysicsWorld& physics_world(World& world) {
     return *physics;
 }
 
+PhysicsWorld* find_physics_world(const World& world) {
+    auto& table = physics_table();
+    auto it = table.find(&world);
+    return it == table.end() ? nullptr : it->second.lock().get();
+}
+
 std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                   bool include_triggers, const SceneObject* ignore) {
     World* w = World::current();

@@ -128,6 +128,8 @@ class PhysicsWorld {
 
 // The world's physics, made and hooked into world.physics_hook on first use.
 PhysicsWorld& physics_world(World& world);
+// The world's physics if it has any yet (never makes one).
+PhysicsWorld* find_physics_world(const World& world);
 
 // Ray casts in the current world (none when there is no world).
 std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
