@@ -397,7 +397,7 @@ void Renderer3D::render(const World& world, int width, int height) {
     }
     world_ = &world;
     collect_render_list(world, list_);
-    collect_blob_shadows(world, shadows_);
+    shadow_cache_.collect(world, shadows_);
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -97,6 +97,7 @@ class Renderer3D {
     std::vector<DrawGroup> groups_;
     std::array<std::vector<const MeshInstance*>, kMeshDetails> by_detail_;
     std::vector<EffectVertex> effect_vertices_;
+    BlobShadowCache shadow_cache_;
     std::vector<BlobShadow> shadows_;
     const World* world_ = nullptr;
     int draw_calls_ = 0;

@@ -79,7 +79,8 @@ glm::vec3 heading(const Transform& t) {
     return {0.0f, 0.0f, 1.0f};
 }
 
-void shadow_of(PhysicsWorld& physics, const SceneObject& body, std::vector<BlobShadow>& out) {
+// The footprint of a body and its meshes, and where its ray starts.
+Footprint footprint_of(const SceneObject& body) {
     const Transform& t = body.transform();
     Footprint f;
     f.along = heading(t);
@@ -87,15 +88,18 @@ void shadow_of(PhysicsWorld& physics, const SceneObject& body, std::vector<BlobS
     glm::mat4 model = t.local_to_world_matrix();
     f.add(body, model);
     f.walk(body, model);
-    if (f.empty() || !std::isfinite(f.lo_y)) return;
+    return f;
+}
 
-    glm::vec3 middle = f.across * ((f.lo_a + f.hi_a) * 0.5f) + f.along * ((f.lo_c + f.hi_c) * 0.5f);
-    glm::vec3 origin(middle.x, f.lo_y + 0.5f, middle.z);
-    auto hit = physics.raycast_fixed(origin, {0.0f, -1.0f, 0.0f}, kBlobShadowFade + 0.5f);
-    if (!hit) return;
+glm::vec3 middle_of(const Footprint& f) {
+    return f.across * ((f.lo_a + f.hi_a) * 0.5f) + f.along * ((f.lo_c + f.hi_c) * 0.5f);
+}
+
+std::optional<BlobShadow> shadow_from(const Footprint& f, const std::optional<RaycastHit>& hit) {
+    if (!hit) return std::nullopt;
     float height = std::max(f.lo_y - hit->point.y, 0.0f);
     float alpha = kBlobShadowAlpha * std::clamp(1.0f - height / kBlobShadowFade, 0.0f, 1.0f);
-    if (alpha < 0.01f) return;
+    if (alpha < 0.01f) return std::nullopt;
 
     glm::vec3 n =
         glm::length(hit->normal) > 0.5f ? glm::normalize(hit->normal) : glm::vec3(0, 1, 0);
@@ -108,23 +112,67 @@ void shadow_of(PhysicsWorld& physics, const SceneObject& body, std::vector<BlobS
     s.half_across = on_ground(f.across) * ((f.hi_a - f.lo_a) * 0.5f * spread);
     s.half_along = on_ground(f.along) * ((f.hi_c - f.lo_c) * 0.5f * spread);
     s.alpha = alpha;
-    out.push_back(s);
-}
-
-void visit(PhysicsWorld& physics, const SceneObject& o, std::vector<BlobShadow>& out) {
-    if (!shown(o)) return;
-    if (dynamic_body(o)) shadow_of(physics, o, out);
-    for (auto& child : o.children()) visit(physics, *child, out);
+    return s;
 }
 
 }  // namespace
 
 void collect_blob_shadows(const World& world, std::vector<BlobShadow>& out) {
+    BlobShadowCache().collect(world, out);
+}
+
+void BlobShadowCache::collect(const World& world, std::vector<BlobShadow>& out) {
     out.clear();
     PhysicsWorld* physics = find_physics_world(world);
-    if (!physics) return;
-    for (auto& root : world.persistent_roots()) visit(*physics, *root, out);
-    for (auto& root : world.scene_roots()) visit(*physics, *root, out);
+    if (!physics) {
+        bodies_.clear();
+        return;
+    }
+    for (auto& [key, b] : bodies_) b.seen = false;
+    order_.clear();
+    moved_.clear();
+    for (auto& root : world.persistent_roots()) visit(*root);
+    for (auto& root : world.scene_roots()) visit(*root);
+
+    std::vector<Footprint> prints;
+    std::vector<glm::vec3> origins;
+    std::vector<Body*> cast;
+    for (Body* b : moved_) {
+        Footprint f = footprint_of(*b->object);
+        if (f.empty() || !std::isfinite(f.lo_y)) continue;
+        glm::vec3 middle = middle_of(f);
+        prints.push_back(f);
+        origins.emplace_back(middle.x, f.lo_y + 0.5f, middle.z);
+        cast.push_back(b);
+    }
+    std::vector<std::optional<RaycastHit>> hits;
+    physics->raycast_fixed(origins, {0.0f, -1.0f, 0.0f}, kBlobShadowFade + 0.5f, hits);
+    for (std::size_t i = 0; i < cast.size(); ++i) cast[i]->shadow = shadow_from(prints[i], hits[i]);
+    for (const Body* b : order_)
+        if (b->shadow) out.push_back(*b->shadow);
+    std::erase_if(bodies_, [](const auto& e) { return !e.second.seen; });
+}
+
+void BlobShadowCache::visit(const SceneObject& o) {
+    if (!shown(o)) return;
+    if (dynamic_body(o)) {
+        Body& b = bodies_[&o];
+        const Transform& t = o.transform();
+        glm::vec3 position = t.position();
+        glm::quat rotation = t.rotation();
+        // A new body, or a new object where a removed one was.
+        bool fresh = b.object.get() != &o;
+        if (fresh || position != b.position || rotation != b.rotation) {
+            b.object = const_cast<SceneObject*>(&o);
+            b.position = position;
+            b.rotation = rotation;
+            b.shadow.reset();
+            moved_.push_back(&b);
+        }
+        b.seen = true;
+        order_.push_back(&b);
+    }
+    for (auto& child : o.children()) visit(*child);
 }
 
 }  // namespace sw
