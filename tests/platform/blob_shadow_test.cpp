@@ -117,6 +117,76 @@ TEST_F(BlobShadows, OnlyDynamicBodiesThatShowAMesh) {
     EXPECT_TRUE(shadows().empty());
 }
 
+// Kept from frame to frame, as the renderer does.
+class CachedBlobShadows : public BlobShadows {
+  protected:
+    std::vector<sw::BlobShadow> cached() {
+        w.run_frame(1.0 / 50.0);
+        std::vector<sw::BlobShadow> out;
+        cache.collect(w, out);
+        return out;
+    }
+    sw::BlobShadowCache cache;
+};
+
+TEST_F(CachedBlobShadows, AMovedBodyGetsANewShadowAStillOneKeepsItsOwn) {
+    fixed("Pad A", {0, -0.5f, 0}, {4, 1, 4});
+    auto& pad_b = fixed("Pad B", {10, -0.5f, 0}, {4, 1, 4});
+    fixed("Deck", {20, 0.5f, 0}, {4, 1, 4});  // top at 1
+    auto& a = crate({0, 0.5f, 0}, {1, 1, 1});
+    crate({10, 0.5f, 0}, {1, 1, 1});
+    auto first = cached();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(cached().size(), 2u);
+
+    a.transform().set_position({20, 1.5f, 0});  // onto the deck
+    a.transform().set_euler_angles({0, 90, 0});
+    // The still body is not measured again: its ground moving away leaves
+    // its shadow as it was.
+    pad_b.transform().set_position({10, -2.0f, 0});
+    auto s = cached();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_NEAR(glm::distance(s[0].centre, vec3(20, 1, 0)), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(s[0].half_along, vec3(0.625f, 0, 0)), 0.0f, 1e-3f);
+    EXPECT_EQ(s[1].centre, first[1].centre);
+    EXPECT_EQ(s[1].alpha, first[1].alpha);
+}
+
+TEST_F(CachedBlobShadows, AStillBodyShowsWhatAFreshLookWouldSee) {
+    fixed("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    crate({3, 1.5f, -2}, {2, 1, 4}, 30);
+    cached();
+    auto kept = cached();
+    std::vector<sw::BlobShadow> fresh;
+    sw::collect_blob_shadows(w, fresh);
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(kept[0].centre, fresh[0].centre);
+    EXPECT_EQ(kept[0].half_along, fresh[0].half_along);
+    EXPECT_EQ(kept[0].alpha, fresh[0].alpha);
+}
+
+TEST_F(CachedBlobShadows, ARemovedOrHiddenBodyLosesItsShadow) {
+    fixed("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    auto& gone = crate({-5, 0.5f, 0}, {1, 1, 1});
+    auto& hidden = crate({0, 0.5f, 0}, {1, 1, 1});
+    crate({5, 0.5f, 0}, {1, 1, 1});
+    ASSERT_EQ(cached().size(), 3u);
+    w.destroy(gone);
+    hidden.set_active(false);
+    auto s = cached();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_NEAR(s[0].centre.x, 5.0f, 1e-3f);
+    EXPECT_EQ(cache.size(), 1u) << "nothing kept for bodies no longer shown";
+
+    // Shown again where it was put meanwhile.
+    hidden.transform().set_position({0, 0.5f, 8});
+    hidden.set_active(true);
+    s = cached();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_NEAR(s[0].centre.z, 8.0f, 1e-3f);
+}
+
 TEST(BlobShadowsWithoutPhysics, AWorldWithoutPhysicsHasNone) {
     sw::World w;
     w.create_object("Mesh").add_component<sw::MeshRenderer>();
