@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -385,7 +386,7 @@ bool Renderer3D::init() {
     return ready_;
 }
 
-void Renderer3D::render(const World& world, int width, int height) {
+void Renderer3D::render(const World& world, RenderList& list, int width, int height) {
     draw_calls_ = 0;
     triangles_ = 0;
     instances_ = 0;
@@ -396,7 +397,7 @@ void Renderer3D::render(const World& world, int width, int height) {
         return;
     }
     world_ = &world;
-    collect_render_list(world, list_);
+    std::swap(list_, list);
     shadow_cache_.collect(world, shadows_);
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

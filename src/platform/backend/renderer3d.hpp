@@ -34,8 +34,11 @@ class Renderer3D {
     // Builds shaders, meshes and textures. False (logged) when a shader
     // does not build; render() then draws nothing.
     bool init();
-    // Draws `world` into a framebuffer of that size.
-    void render(const World& world, int width, int height);
+    // Draws `world` into a framebuffer of that size. `list` is the world's
+    // collect_render_list of this frame (the window has it from its change
+    // check, so the scene is not walked twice); it is taken over and gets
+    // the last frame's back, to refill without new allocations.
+    void render(const World& world, RenderList& list, int width, int height);
 
     // Of the last render().
     int draw_calls() const { return draw_calls_; }
