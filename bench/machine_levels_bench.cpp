@@ -9,6 +9,9 @@
 //   MachineLevelFrame: whole window frames at 1280x720, under xvfb-run as
 //     render_bench.cpp is; read median_ms and p99_ms, and physics_ms (the
 //     physics hook's share of a frame) for where the time goes.
+//   ModeLevelFrame: the same frames for the level of each mode with the most
+//     to draw (parking 2, road 1, house 8, destructable 0), as a player
+//     starts it, without extra loads.
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +48,7 @@ constexpr int kLoads = 200;
 constexpr double kNudgeEvery = 1.0;
 
 struct Level {
+    sw::game::GameMode mode = sw::game::GameMode::house;
     int number;
     const char* machine;
     // Where the loads go, in view of the level's camera and clear of its
@@ -52,23 +56,31 @@ struct Level {
     glm::vec3 at, across;
 };
 // Under the jib, which the cab looks along.
-const Level kCrane{3, "/Levels/House/HouseLevel3/Crane", {-40, 0, 30}, {0, 0, 1}};
+const Level kCrane{
+    sw::game::GameMode::house, 3, "/Levels/House/HouseLevel3/Crane", {-40, 0, 30}, {0, 0, 1}};
 // Either side of the forklift, outside the cones of its lane.
-const Level kForklift{4, "/Levels/House/HouseLevel4/Machine", {29, 0, -20}, {1, 0, 0}};
+const Level kForklift{
+    sw::game::GameMode::house, 4, "/Levels/House/HouseLevel4/Machine", {29, 0, -20}, {1, 0, 0}};
+// No loads for these: `at` and `across` are unused.
+const Level kParking{sw::game::GameMode::parking, 2, "/Levels/Parking/ParkingLevel2", {}, {}};
+const Level kRoad{sw::game::GameMode::road, 1, "/Levels/Road/RoadLevel1", {}, {}};
+const Level kHouse{sw::game::GameMode::house, 8, "/Levels/House/HouseLevel8", {}, {}};
+const Level kDestructable{
+    sw::game::GameMode::destructable, 0, "/Levels/Destructable/DestructableLevel0", {}, {}};
 
 // The level as a player starts it, its objective closed, with the loads;
 // the time spent in the physics hook adds up in `physics_seconds`.
 class LevelRun {
   public:
     // Empty on success, else why not.
-    std::string start(const Level& level) {
+    std::string start(const Level& level, int loads = kLoads) {
         static const bool types = (sw::app::register_all_types(sw::types()), true);
         (void)types;
         sw::log::set_quiet(true);
         sw::install_settings(sw::SettingsStore::open_in_memory());
         sw::seed_random(7);
         sw::sdl_audio::register_generated_clips();
-        sw::game::ModeSelection::select_mode(sw::game::GameMode::house);
+        sw::game::ModeSelection::select_mode(level.mode);
 
         fs::path assets = bench_support::find_assets();
         if (assets.empty()) return "no assets folder above the program";
@@ -77,7 +89,10 @@ class LevelRun {
         for (auto& root : r.roots) world.add_root(std::move(root));
         auto* gs = world.find<sw::game::GameplayScript_Handler>();
         if (!gs) return "the gameplay scene has no controller";
-        gs->TempLevelHouse = true;
+        gs->TempLevelParking = level.mode == sw::game::GameMode::parking;
+        gs->TempLevelRoad = level.mode == sw::game::GameMode::road;
+        gs->TempLevelHouse = level.mode == sw::game::GameMode::house;
+        gs->TempLevelDest = level.mode == sw::game::GameMode::destructable;
         gs->LevelNo = level.number;
         for (int i = 0; i < 50 * 4; ++i) world.run_frame(kStep);  // loading screen, objective
         if (sw::SceneObject* close = world.find_path("/UI/ObjectiveDialog/CloseButton"))
@@ -85,7 +100,7 @@ class LevelRun {
         sw::SceneObject* machine = world.find_path(level.machine);
         if (!machine || !machine->active_in_hierarchy())
             return std::string(level.machine) + " is not there";
-        add_loads(level.at, level.across);
+        add_loads(level.at, level.across, loads);
 
         sw::physics_world(world);  // makes the hook
         world.physics_hook = [inner = world.physics_hook, this](double dt) {
@@ -130,9 +145,9 @@ class LevelRun {
 
   private:
     // Twenty stacks of five on one side, a hundred dropped in a heap on the other.
-    void add_loads(glm::vec3 at, glm::vec3 across) {
+    void add_loads(glm::vec3 at, glm::vec3 across, int count) {
         const glm::vec3 along = glm::cross(glm::vec3(0, 1, 0), across);
-        for (int i = 0; i < kLoads; ++i) {
+        for (int i = 0; i < count; ++i) {
             auto& o = world.create_object("Load" + std::to_string(i));
             float size = 0.6f + 0.1f * static_cast<float>(i % 4);
             glm::vec3 p;
@@ -190,7 +205,7 @@ void MachineLevelStep(benchmark::State& state, const Level& level) {
 BENCHMARK_CAPTURE(MachineLevelStep, crane, kCrane)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MachineLevelStep, forklift, kForklift)->Unit(benchmark::kMillisecond);
 
-void MachineLevelFrame(benchmark::State& state, const Level& level) {
+void LevelFrame(benchmark::State& state, const Level& level, int loads) {
     sw::log::set_quiet(true);
     std::string error;
     sw::WindowSettings settings;
@@ -202,7 +217,7 @@ void MachineLevelFrame(benchmark::State& state, const Level& level) {
     }
     {
         LevelRun run;
-        if (error = run.start(level); !error.empty()) {
+        if (error = run.start(level, loads); !error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -218,14 +233,39 @@ void MachineLevelFrame(benchmark::State& state, const Level& level) {
         state.counters["physics_ms"] = run.physics_seconds * 1000.0 / static_cast<double>(frames);
         state.counters["moving"] = run.moved();
         state.counters["drawn"] = window->stats().meshes;
+        state.counters["triangles"] = window->stats().triangles;
+        state.counters["draw_calls"] = window->stats().draw_calls;
     }
     sw::log::set_quiet(false);
+}
+void MachineLevelFrame(benchmark::State& state, const Level& level) {
+    LevelFrame(state, level, kLoads);
+}
+void ModeLevelFrame(benchmark::State& state, const Level& level) {
+    LevelFrame(state, level, 0);
 }
 BENCHMARK_CAPTURE(MachineLevelFrame, crane, kCrane)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MachineLevelFrame, forklift, kForklift)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(ModeLevelFrame, parking, kParking)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModeLevelFrame, road, kRoad)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModeLevelFrame, house, kHouse)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModeLevelFrame, destructable, kDestructable)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,45 @@ TEST_F(PhysicsTest, FixedRaycastSeesOnlyWhatNeverMoves) {
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->object->name(), "Wall") << "dynamic and kinematic bodies are passed";
     EXPECT_NEAR(fixed->distance, 9.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, ManyFixedRaycastsAnswerEachOriginAsOneWould) {
+    auto& crate = box("Crate", {0, 3, 0}, {2, 2, 2});
+    body(crate, false);
+    crate.get_component<sw::Rigidbody>()->use_gravity = false;
+    box("Ground", {0, -0.5f, 0}, {10, 1, 10});
+    auto& step = box("Step", {4, 1, 0}, {2, 1, 2});  // top at 1.5
+    run(1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<glm::vec3> origins = {
+        {0, 10, 0},     // through the crate to the ground
+        {4, 10, 0},     // onto the step
+        {20, 10, 0},    // past every edge
+        {nan, 10, 0},   // a bad origin: no hit, and the rest still answered
+        {0, 10, 0.5f},  // repeated near the first
+    };
+    std::vector<std::optional<sw::RaycastHit>> hits(1);
+    sw::physics_world(w).raycast_fixed(origins, {0, -1, 0}, 100, hits);
+    ASSERT_EQ(hits.size(), origins.size());
+    for (std::size_t i = 0; i < origins.size(); ++i) {
+        auto one = sw::physics_world(w).raycast_fixed(origins[i], {0, -1, 0}, 100);
+        ASSERT_EQ(hits[i].has_value(), one.has_value()) << i;
+        if (!one) continue;
+        EXPECT_EQ(hits[i]->object, one->object) << i;
+        EXPECT_NEAR(hits[i]->distance, one->distance, 1e-4f) << i;
+    }
+    EXPECT_EQ(hits[0]->object->name(), "Ground");
+    EXPECT_EQ(hits[1]->object->name(), "Step");
+    EXPECT_FALSE(hits[2]);
+    EXPECT_FALSE(hits[3]);
+
+    // A fixed collider moved since the last step is seen where it now is.
+    step.transform().set_position({4, 3, 0});
+    sw::physics_world(w).raycast_fixed({{4, 10, 0}}, {0, -1, 0}, 100, hits);
+    ASSERT_TRUE(hits[0]);
+    EXPECT_NEAR(hits[0]->point.y, 3.5f, 1e-3f);
+    sw::physics_world(w).raycast_fixed({}, {0, -1, 0}, 100, hits);
+    EXPECT_TRUE(hits.empty());
 }
 
 TEST_F(PhysicsTest, RaycastSeesAKinematicMovedSinceTheLastStep) {

@@ -307,6 +307,70 @@ TEST_F(RenderModel, FirstEnabledLightAndEnvironmentAreUsed) {
     EXPECT_NEAR(sun->direction().y, -1.0f, 1e-5f);
 }
 
+TEST_F(RenderModel, EmissionIsCarriedClampedToTheInstance) {
+    auto* lamp = mesh("Lamp", sw::MeshShape::sphere);
+    lamp->emission = 0.8f;
+    mesh("Bright", sw::MeshShape::box)->emission = 3.0f;
+    mesh("Bad", sw::MeshShape::cone)->emission = std::nanf("");
+    sw::RenderList list;
+    sw::collect_render_list(w, list);
+    using sw::MeshShape, sw::MeshTexture;
+    EXPECT_FLOAT_EQ(
+        list.batch(false, false, MeshShape::sphere, MeshTexture::none).instances.at(0).emission,
+        0.8f);
+    EXPECT_FLOAT_EQ(
+        list.batch(false, false, MeshShape::box, MeshTexture::none).instances.at(0).emission, 1.0f);
+    EXPECT_FLOAT_EQ(
+        list.batch(false, false, MeshShape::cone, MeshTexture::none).instances.at(0).emission,
+        0.0f);
+}
+
+TEST_F(RenderModel, ASkyTintsTheSunAndAmbientAndAPlainSkyLeavesThem) {
+    auto& l = w.create_object("Sun");
+    auto* sun = l.add_component<sw::DirectionalLight>();
+    l.transform().set_local_euler_angles({90, 0, 0});  // straight down
+    sun->color = {1.0f, 0.5f, 0.25f, 1};
+    sun->intensity = 2.0f;
+    sun->ambient = 0.3f;
+    auto* env = w.create_object("Env").add_component<sw::Environment>();
+    env->ambient = {0.4f, 0.4f, 0.6f, 1};
+    env->ambient_ground = {0.2f, 0.2f, 0.2f, 1};
+    sw::RenderList list;
+    sw::collect_render_list(w, list);
+
+    sw::SkyMaterial day;  // no light of its own
+    sw::SceneLight lit = sw::scene_light(list, day);
+    EXPECT_NEAR(glm::distance(lit.to_light, vec3(0, 1, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(lit.sun, vec3(2, 1, 0.5f)), 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(lit.sun_ambient, 0.3f);
+    EXPECT_NEAR(glm::distance(lit.ambient_sky, vec3(0.4f, 0.4f, 0.6f)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(lit.ambient_ground, vec3(0.2f)), 0.0f, 1e-5f);
+
+    sw::SkyMaterial night;
+    night.sun_color = {0.5f, 0.5f, 1.0f, 1};
+    night.sun_intensity = 0.5f;
+    night.ambient = {0.5f, 0.5f, 0.5f, 1};
+    lit = sw::scene_light(list, night);
+    EXPECT_NEAR(glm::distance(lit.sun, vec3(0.5f, 0.25f, 0.25f)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(lit.ambient_sky, vec3(0.2f, 0.2f, 0.3f)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(lit.ambient_ground, vec3(0.1f)), 0.0f, 1e-5f);
+
+    // An unusable intensity leaves the sun as it is; a negative one puts it out.
+    night.sun_intensity = std::nanf("");
+    EXPECT_NEAR(glm::distance(sw::scene_light(list, night).sun, vec3(1, 0.5f, 0.5f)), 0.0f, 1e-5f);
+    night.sun_intensity = -1.0f;
+    EXPECT_EQ(sw::scene_light(list, night).sun, vec3(0));
+}
+
+TEST_F(RenderModel, WithoutLightOrEnvironmentTheDefaultsShade) {
+    sw::RenderList list;
+    sw::collect_render_list(w, list);
+    sw::SceneLight lit = sw::scene_light(list, sw::SkyMaterial{});
+    EXPECT_GT(lit.to_light.y, 0.8f);
+    EXPECT_EQ(lit.sun, vec3(1));
+    EXPECT_FLOAT_EQ(lit.sun_ambient, 0.15f);
+}
+
 // ---- Primitive meshes -------------------------------------------------------
 
 class Meshes : public ::testing::TestWithParam<sw::MeshShape> {};

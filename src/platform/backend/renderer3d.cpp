@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -31,7 +32,7 @@ layout(location = 4) in vec4 i_model1;
 layout(location = 5) in vec4 i_model2;
 layout(location = 6) in vec4 i_model3;
 layout(location = 7) in vec4 i_color;
-layout(location = 8) in vec4 i_params;  // x: texture repeats per world unit
+layout(location = 8) in vec4 i_params;  // x: texture repeats per world unit, y: emission
 uniform mat4 u_view_projection;
 out vec3 v_world;
 out vec3 v_normal;
@@ -40,6 +41,7 @@ out vec3 v_texture_position;
 out vec3 v_object_normal;
 #endif
 out vec4 v_color;
+out float v_emission;
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
@@ -56,6 +58,7 @@ void main() {
 #endif
     v_world = world.xyz;
     v_color = i_color;
+    v_emission = i_params.y;
     gl_Position = u_view_projection * world;
 }
 )";
@@ -69,6 +72,7 @@ in vec3 v_object_normal;
 uniform sampler2D u_texture;
 #endif
 in vec4 v_color;
+in float v_emission;
 uniform vec3 u_eye;
 uniform vec3 u_to_light;
 uniform vec3 u_light;
@@ -94,6 +98,7 @@ void main() {
     // A soft shoulder instead of clipping bright sunlit faces to white.
     vec3 over = max(lit - 0.8, 0.0);
     lit = min(lit, 0.8) + over / (1.0 + over * 5.0);
+    lit = mix(lit, albedo, v_emission);
     float fog = u_fog.z * clamp((distance(v_world, u_eye) - u_fog.x) * u_fog.y, 0.0, 1.0);
     frag = vec4(mix(lit, u_fog_color, fog), v_color.a);
 }
@@ -381,7 +386,7 @@ bool Renderer3D::init() {
     return ready_;
 }
 
-void Renderer3D::render(const World& world, int width, int height) {
+void Renderer3D::render(const World& world, RenderList& list, int width, int height) {
     draw_calls_ = 0;
     triangles_ = 0;
     instances_ = 0;
@@ -392,7 +397,8 @@ void Renderer3D::render(const World& world, int width, int height) {
         return;
     }
     world_ = &world;
-    collect_render_list(world, list_);
+    std::swap(list_, list);
+    shadow_cache_.collect(world, shadows_);
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -525,32 +531,20 @@ void Renderer3D::set_fog_uniforms(GLuint program, const glm::vec3& eye) {
 
 void Renderer3D::draw_meshes(const glm::mat4& view_projection, const glm::vec3& eye,
                              bool transparent) {
-    // Without a light: a plain sun from above, a little from the front left.
-    glm::vec3 direction = glm::normalize(glm::vec3(0.35f, -1.0f, 0.5f));
-    glm::vec3 light{1.0f};
-    float light_ambient = 0.15f;
-    if (const DirectionalLight* l = list_.light) {
-        direction = l->direction();
-        light = rgb(l->color) * (std::isfinite(l->intensity) ? l->intensity : 1.0f);
-        light_ambient = std::isfinite(l->ambient) ? l->ambient : 0.0f;
-    }
-    glm::vec3 ambient_sky{0.40f, 0.45f, 0.52f}, ambient_ground{0.25f, 0.23f, 0.20f};
-    if (const Environment* env = list_.environment) {
-        ambient_sky = rgb(env->ambient);
-        ambient_ground = rgb(env->ambient_ground);
-    }
+    SceneLight light = scene_light(list_, active_sky(*world_));
     for (GLuint program : mesh_programs_) {
         glUseProgram(program);
         glUniformMatrix4fv(glGetUniformLocation(program, "u_view_projection"), 1, GL_FALSE,
                            glm::value_ptr(view_projection));
         set_fog_uniforms(program, eye);
-        glUniform3fv(glGetUniformLocation(program, "u_to_light"), 1, glm::value_ptr(-direction));
-        glUniform3fv(glGetUniformLocation(program, "u_light"), 1, glm::value_ptr(light));
-        glUniform1f(glGetUniformLocation(program, "u_light_ambient"), light_ambient);
+        glUniform3fv(glGetUniformLocation(program, "u_to_light"), 1,
+                     glm::value_ptr(light.to_light));
+        glUniform3fv(glGetUniformLocation(program, "u_light"), 1, glm::value_ptr(light.sun));
+        glUniform1f(glGetUniformLocation(program, "u_light_ambient"), light.sun_ambient);
         glUniform3fv(glGetUniformLocation(program, "u_ambient_sky"), 1,
-                     glm::value_ptr(ambient_sky));
+                     glm::value_ptr(light.ambient_sky));
         glUniform3fv(glGetUniformLocation(program, "u_ambient_ground"), 1,
-                     glm::value_ptr(ambient_ground));
+                     glm::value_ptr(light.ambient_ground));
     }
     glUniform1i(glGetUniformLocation(mesh_programs_[1], "u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
@@ -640,7 +634,7 @@ void Renderer3D::prepare_instances(const glm::mat4& view_projection, const glm::
                 instance_data_.insert(instance_data_.end(), m, m + 16);
                 instance_data_.insert(instance_data_.end(),
                                       {inst->color.r, inst->color.g, inst->color.b, inst->color.a,
-                                       inst->texture_scale, 0.0f, 0.0f, 0.0f});
+                                       inst->texture_scale, inst->emission, 0.0f, 0.0f});
             }
             count += list.size();
         }
@@ -671,6 +665,12 @@ void Renderer3D::build_effects(const World& world, const glm::mat4& view, float 
         v(d, 0, 1);
     };
 
+    for (const BlobShadow& s : shadows_) {
+        // Lifted off the ground it lies on, so the depth test keeps it.
+        glm::vec3 c = s.centre + s.normal * 0.03f;
+        glm::vec3 x = s.half_across, z = s.half_along;
+        quad(c - x - z, c + x - z, c + x + z, c - x + z, 1.0f, Color{0.0f, 0.0f, 0.0f, s.alpha});
+    }
     visit_line_renderers(world, [&](const LineRenderer& line) {
         float width = line.drawn_width();
         glm::vec3 a = line.start_point(), b = line.end_point();

@@ -16,6 +16,7 @@
 
 #include "platform/backend/gl_util.hpp"
 #include "platform/backend/meshes.hpp"
+#include "platform/physics/blob_shadow.hpp"
 #include "platform/render/scene_render.hpp"
 
 namespace sw {
@@ -32,8 +33,11 @@ class Renderer3D {
     // Builds shaders, meshes and textures. False (logged) when a shader
     // does not build; render() then draws nothing.
     bool init();
-    // Draws `world` into a framebuffer of that size.
-    void render(const World& world, int width, int height);
+    // Draws `world` into a framebuffer of that size. `list` is the world's
+    // collect_render_list of this frame (the window has it from its change
+    // check, so the scene is not walked twice); it is taken over and gets
+    // the last frame's back, to refill without new allocations.
+    void render(const World& world, RenderList& list, int width, int height);
 
     // Of the last render().
     int draw_calls() const { return draw_calls_; }
@@ -95,6 +99,8 @@ class Renderer3D {
     std::vector<DrawGroup> groups_;
     std::array<std::vector<const MeshInstance*>, kMeshDetails> by_detail_;
     std::vector<EffectVertex> effect_vertices_;
+    BlobShadowCache shadow_cache_;
+    std::vector<BlobShadow> shadows_;
     const World* world_ = nullptr;
     int draw_calls_ = 0;
     long long triangles_ = 0;

@@ -292,7 +292,7 @@ void Window::draw() {
 void Window::paint(bool ui_covers_screen) {
     last_draw_calls_ = last_triangles_ = last_meshes_ = 0;
     if (!ui_covers_screen) {
-        impl_->renderer->render(*world_, width_, height_);
+        impl_->renderer->render(*world_, impl_->list, width_, height_);
         last_draw_calls_ = impl_->renderer->draw_calls();
         last_triangles_ = impl_->renderer->triangles();
         last_meshes_ = impl_->renderer->instances();

@@ -636,13 +636,23 @@ struct PhysicsWorld::Impl {
     std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                       bool include_triggers, const SceneObject* ignore,
                                       bool fixed_only = false) {
-        float len = glm::length(direction);
-        if (!finite(origin) || !std::isfinite(len) || len <= 0.0f || !std::isfinite(max_distance) ||
-            max_distance <= 0.0f)
-            return std::nullopt;
+        if (!valid_ray(origin, direction, max_distance)) return std::nullopt;
         sync();
         dynamics.updateAabbs();
-        glm::vec3 dir = direction / len;
+        return cast(origin, direction, max_distance, include_triggers, ignore, fixed_only);
+    }
+
+    static bool valid_ray(glm::vec3 origin, glm::vec3 direction, float max_distance) {
+        float len = glm::length(direction);
+        return finite(origin) && std::isfinite(len) && len > 0.0f && std::isfinite(max_distance) &&
+               max_distance > 0.0f;
+    }
+
+    // One ray against the bodies as they stand (sync first).
+    std::optional<RaycastHit> cast(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                   bool include_triggers, const SceneObject* ignore,
+                                   bool fixed_only) {
+        glm::vec3 dir = direction / glm::length(direction);
         btVector3 from = to_bt(origin), to = to_bt(origin + dir * max_distance);
         ClosestWithPart cb(from, to);
         cb.ignore = ignore;
@@ -683,6 +693,16 @@ std::optional<RaycastHit> PhysicsWorld::raycast_fixed(glm::vec3 origin, glm::vec
                                                       const SceneObject* ignore) {
     return impl_->raycast(origin, direction, max_distance, false, ignore, true);
 }
+void PhysicsWorld::raycast_fixed(const std::vector<glm::vec3>& origins, glm::vec3 direction,
+                                 float max_distance, std::vector<std::optional<RaycastHit>>& hits) {
+    hits.assign(origins.size(), std::nullopt);
+    if (origins.empty()) return;
+    impl_->sync();
+    impl_->dynamics.updateAabbs();
+    for (std::size_t i = 0; i < origins.size(); ++i)
+        if (Impl::valid_ray(origins[i], direction, max_distance))
+            hits[i] = impl_->cast(origins[i], direction, max_distance, false, nullptr, true);
+}
 std::size_t PhysicsWorld::body_count() const {
     return impl_->bodies.size();
 }
@@ -716,6 +736,12 @@ PhysicsWorld& physics_world(World& world) {
     table[&world] = physics;
     world.physics_hook = [physics](double dt) { physics->step(dt); };
     return *physics;
+}
+
+PhysicsWorld* find_physics_world(const World& world) {
+    auto& table = physics_table();
+    auto it = table.find(&world);
+    return it == table.end() ? nullptr : it->second.lock().get();
 }
 
 std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,

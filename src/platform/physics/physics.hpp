@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -112,6 +113,10 @@ class PhysicsWorld {
     std::optional<RaycastHit> raycast_fixed(glm::vec3 origin, glm::vec3 direction,
                                             float max_distance,
                                             const SceneObject* ignore = nullptr);
+    // Many of those along one direction, the bodies brought in line once for
+    // all of them rather than once a ray: hits[i] answers origins[i].
+    void raycast_fixed(const std::vector<glm::vec3>& origins, glm::vec3 direction,
+                       float max_distance, std::vector<std::optional<RaycastHit>>& hits);
 
     std::size_t body_count() const;
     std::size_t trigger_pair_count() const;
@@ -128,6 +133,8 @@ class PhysicsWorld {
 
 // The world's physics, made and hooked into world.physics_hook on first use.
 PhysicsWorld& physics_world(World& world);
+// The world's physics if it has any yet (never makes one).
+PhysicsWorld* find_physics_world(const World& world);
 
 // Ray casts in the current world (none when there is no world).
 std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,

@@ -34,7 +34,7 @@ void add_rect(Fingerprint& f, const PixelRect& r) {
 }
 
 // Instances are hashed as whole arrays: no padding may hide in them.
-static_assert(sizeof(MeshInstance) == sizeof(glm::mat4) + sizeof(glm::vec4) + sizeof(float));
+static_assert(sizeof(MeshInstance) == sizeof(glm::mat4) + sizeof(glm::vec4) + 2 * sizeof(float));
 
 }  // namespace
 
@@ -90,6 +90,9 @@ std::uint64_t scene_fingerprint(const World& world, const RenderList& list) {
     add_color(f, sky.top);
     add_color(f, sky.horizon);
     add_color(f, sky.bottom);
+    add_color(f, sky.sun_color);
+    f.add(sky.sun_intensity);
+    add_color(f, sky.ambient);
     visit_line_renderers(world, [&](const LineRenderer& line) {
         f.add(line.start_point());
         f.add(line.end_point());

@@ -46,6 +46,14 @@ glm::vec4 to_vec4(const Color& c) {
     return {c.r, c.g, c.b, c.a};
 }
 
+glm::vec3 rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
+
+float finite_or(float v, float fallback) {
+    return finite(v) ? v : fallback;
+}
+
 }  // namespace
 
 // ---- MeshRenderer -----------------------------------------------------------
@@ -58,7 +66,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
     t.choice("shape", &MeshRenderer::shape, kShapes)
         .field("color", &MeshRenderer::color)
         .choice("texture", &MeshRenderer::texture, kTextures)
-        .field("textureScale", &MeshRenderer::texture_scale);
+        .field("textureScale", &MeshRenderer::texture_scale)
+        .field("emission", &MeshRenderer::emission);
 }
 
 // ---- Camera -----------------------------------------------------------------
@@ -180,6 +189,9 @@ void SkyMaterial::describe(TypeBuilder<SkyMaterial>& t) {
     t.field("top", &SkyMaterial::top)
         .field("horizon", &SkyMaterial::horizon)
         .field("bottom", &SkyMaterial::bottom)
+        .field("sunColor", &SkyMaterial::sun_color)
+        .field("sunIntensity", &SkyMaterial::sun_intensity)
+        .field("ambient", &SkyMaterial::ambient)
         .op("Activate", &SkyMaterial::activate);
 }
 
@@ -230,6 +242,26 @@ const SkyMaterial& active_sky() {
     return fallback;
 }
 
+SceneLight scene_light(const RenderList& list, const SkyMaterial& sky) {
+    SceneLight out;
+    // Without a light: a plain sun from above, a little from the front left.
+    glm::vec3 direction = glm::normalize(glm::vec3(0.35f, -1.0f, 0.5f));
+    if (const DirectionalLight* l = list.light) {
+        direction = l->direction();
+        out.sun = rgb(l->color) * finite_or(l->intensity, 1.0f);
+        out.sun_ambient = finite_or(l->ambient, 0.0f);
+    }
+    out.to_light = -direction;
+    if (const Environment* env = list.environment) {
+        out.ambient_sky = rgb(env->ambient);
+        out.ambient_ground = rgb(env->ambient_ground);
+    }
+    out.sun *= rgb(sky.sun_color) * std::max(finite_or(sky.sun_intensity, 1.0f), 0.0f);
+    out.ambient_sky *= rgb(sky.ambient);
+    out.ambient_ground *= rgb(sky.ambient);
+    return out;
+}
+
 // ---- Render list ------------------------------------------------------------
 
 std::size_t RenderList::batch_index(bool transparent, bool mirrored, MeshShape shape,
@@ -275,8 +307,9 @@ struct Collector {
         bool transparent = mesh.color.a < 0.999f;
         bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
         float scale = finite(mesh.texture_scale) ? mesh.texture_scale : 1.0f;
+        float emission = finite(mesh.emission) ? std::clamp(mesh.emission, 0.0f, 1.0f) : 0.0f;
         out.batches[RenderList::batch_index(transparent, mirrored, mesh.shape, mesh.texture)]
-            .instances.push_back({model, to_vec4(mesh.color), scale});
+            .instances.push_back({model, to_vec4(mesh.color), scale, emission});
         ++out.instance_count;
     }
 };

@@ -44,6 +44,9 @@ class MeshRenderer : public Behaviour {
     // Texture repeats per world unit, along the object's own axes (0.25: one
     // tile every 4 units, whatever the object's size).
     float texture_scale = 1.0f;
+    // 0..1: how much of its colour shows whatever the light (lamps, lit
+    // windows at night).
+    float emission = 0.0f;
 
     static void describe(TypeBuilder<MeshRenderer>& t);
 };
@@ -129,6 +132,11 @@ class SkyMaterial : public Component {
     Color top{0.24f, 0.47f, 0.80f, 1.0f};
     Color horizon{0.72f, 0.83f, 0.93f, 1.0f};
     Color bottom{0.42f, 0.45f, 0.47f, 1.0f};
+    // The light under this sky, as tints of the scene's sun and ambient:
+    // white and 1 leave them as they are, so a day sky needs none.
+    Color sun_color{1.0f, 1.0f, 1.0f, 1.0f};
+    float sun_intensity = 1.0f;
+    Color ambient{1.0f, 1.0f, 1.0f, 1.0f};
 
     // Makes this the sky drawn (set_active_sky).
     void activate();
@@ -171,6 +179,7 @@ struct MeshInstance {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
     float texture_scale = 1.0f;
+    float emission = 0.0f;
 };
 
 // Instances sharing one draw: same shape and texture, opaque or not, and
@@ -199,6 +208,17 @@ struct RenderList {
         return batches[batch_index(transparent, mirrored, shape, texture)];
     }
 };
+
+// The light meshes are shaded with: the sun (the list's light, or a plain
+// one from above) and the Environment's ambient, both tinted by the sky.
+struct SceneLight {
+    glm::vec3 to_light{0.0f, 1.0f, 0.0f};  // unit, toward the sun
+    glm::vec3 sun{1.0f};                   // colour times intensity
+    float sun_ambient = 0.15f;
+    glm::vec3 ambient_sky{0.40f, 0.45f, 0.52f};
+    glm::vec3 ambient_ground{0.25f, 0.23f, 0.20f};
+};
+SceneLight scene_light(const RenderList& list, const SkyMaterial& sky);
 
 // Fills `out` with this frame's meshes (enabled MeshRenderers on objects
 // active in the hierarchy, not being destroyed), cameras, light and
