@@ -9,9 +9,6 @@
 //   MachineLevelFrame: whole window frames at 1280x720, under xvfb-run as
 //     render_bench.cpp is; read median_ms and p99_ms, and physics_ms (the
 //     physics hook's share of a frame) for where the time goes.
-//   ModeLevelFrame: the same frames for the level of each mode with the most
-//     to draw (parking 2, road 1, house 8, destructable 0), as a player
-//     starts it, without extra loads.
 
 #include <benchmark/benchmark.h>
 
@@ -61,12 +58,6 @@ const Level kCrane{
 // Either side of the forklift, outside the cones of its lane.
 const Level kForklift{
     sw::game::GameMode::house, 4, "/Levels/House/HouseLevel4/Machine", {29, 0, -20}, {1, 0, 0}};
-// No loads for these: `at` and `across` are unused.
-const Level kParking{sw::game::GameMode::parking, 2, "/Levels/Parking/ParkingLevel2", {}, {}};
-const Level kRoad{sw::game::GameMode::road, 1, "/Levels/Road/RoadLevel1", {}, {}};
-const Level kHouse{sw::game::GameMode::house, 8, "/Levels/House/HouseLevel8", {}, {}};
-const Level kDestructable{
-    sw::game::GameMode::destructable, 0, "/Levels/Destructable/DestructableLevel0", {}, {}};
 
 // The level as a player starts it, its objective closed, with the loads;
 // the time spent in the physics hook adds up in `physics_seconds`.
@@ -241,31 +232,11 @@ void LevelFrame(benchmark::State& state, const Level& level, int loads) {
 void MachineLevelFrame(benchmark::State& state, const Level& level) {
     LevelFrame(state, level, kLoads);
 }
-void ModeLevelFrame(benchmark::State& state, const Level& level) {
-    LevelFrame(state, level, 0);
-}
 BENCHMARK_CAPTURE(MachineLevelFrame, crane, kCrane)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MachineLevelFrame, forklift, kForklift)
-    ->Iterations(300)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(ModeLevelFrame, parking, kParking)
-    ->Iterations(300)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ModeLevelFrame, road, kRoad)
-    ->Iterations(300)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ModeLevelFrame, house, kHouse)
-    ->Iterations(300)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ModeLevelFrame, destructable, kDestructable)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

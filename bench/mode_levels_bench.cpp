@@ -3,7 +3,8 @@
 // screen and intro over, objective closed, the machine at the start.
 //   ModeLevelFrame: whole window frames at 1280x720, under xvfb-run as
 //     render_bench.cpp is; read median_ms and p99_ms, level (its number,
-//     from 0), objects (in the level) and drawn (meshes a frame).
+//     from 0), objects (in the level), drawn (meshes a frame), triangles
+//     and draw_calls.
 
 #include <benchmark/benchmark.h>
 
@@ -120,6 +121,8 @@ void ModeLevelFrame(benchmark::State& state, const char* mode) {
         state.counters["level"] = heaviest.level;
         state.counters["objects"] = static_cast<double>(heaviest.objects);
         state.counters["drawn"] = window->stats().meshes;
+        state.counters["triangles"] = window->stats().triangles;
+        state.counters["draw_calls"] = window->stats().draw_calls;
     }
     sw::log::set_quiet(false);
 }
