@@ -1,5 +1,7 @@
 #include "platform/backend/app_events.hpp"
 
+#include <SDL_events.h>
+
 namespace sw::sdl_app_events {
 
 std::optional<Translated> translate(const SDL_Event& e) {
@@ -35,34 +37,44 @@ std::optional<Translated> translate(const SDL_Event& e) {
     }
 }
 
-std::vector<SDL_Event> events_for(AppEvent event, std::uint32_t window_id) {
-    auto app = [](Uint32 type) {
+void events_for(AppEvent event, std::uint32_t window_id,
+                const std::function<void(const SDL_Event&)>& send) {
+    auto app = [&](Uint32 type) {
         SDL_Event e{};
         e.type = type;
-        return e;
+        send(e);
     };
-    auto window = [window_id](Uint8 what) {
+    auto window = [&](Uint8 what) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = window_id;
         e.window.event = what;
-        return e;
+        send(e);
     };
     switch (event) {
         case AppEvent::minimize:
-            return {window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_MINIMIZED)};
+            window(SDL_WINDOWEVENT_FOCUS_LOST);
+            window(SDL_WINDOWEVENT_MINIMIZED);
+            break;
         case AppEvent::restore:
-            return {window(SDL_WINDOWEVENT_RESTORED), window(SDL_WINDOWEVENT_FOCUS_GAINED)};
+            window(SDL_WINDOWEVENT_RESTORED);
+            window(SDL_WINDOWEVENT_FOCUS_GAINED);
+            break;
         case AppEvent::focus_lost:
-            return {window(SDL_WINDOWEVENT_FOCUS_LOST)};
+            window(SDL_WINDOWEVENT_FOCUS_LOST);
+            break;
         case AppEvent::focus_gained:
-            return {window(SDL_WINDOWEVENT_FOCUS_GAINED)};
+            window(SDL_WINDOWEVENT_FOCUS_GAINED);
+            break;
         case AppEvent::background:
-            return {app(SDL_APP_WILLENTERBACKGROUND), app(SDL_APP_DIDENTERBACKGROUND)};
+            app(SDL_APP_WILLENTERBACKGROUND);
+            app(SDL_APP_DIDENTERBACKGROUND);
+            break;
         case AppEvent::foreground:
-            return {app(SDL_APP_WILLENTERFOREGROUND), app(SDL_APP_DIDENTERFOREGROUND)};
+            app(SDL_APP_WILLENTERFOREGROUND);
+            app(SDL_APP_DIDENTERFOREGROUND);
+            break;
     }
-    return {};
 }
 
 }  // namespace sw::sdl_app_events

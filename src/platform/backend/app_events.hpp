@@ -4,13 +4,13 @@
 // them into SDL's queue so they arrive as a real one would.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
-
-#include <SDL_events.h>
 
 #include "platform/core/app_state.hpp"
+
+union SDL_Event;
 
 namespace sw::sdl_app_events {
 
@@ -23,8 +23,9 @@ struct Translated {
 // SDL_APP_*ENTER* events; none for every other event.
 std::optional<Translated> translate(const SDL_Event& e);
 
-// What a desktop window (the window events) or a phone (will, then did
-// enter the background or foreground) sends for `event`.
-std::vector<SDL_Event> events_for(AppEvent event, std::uint32_t window_id);
+// Hands `send` what a desktop window (the window events) or a phone (will,
+// then did enter the background or foreground) sends for `event`, in order.
+void events_for(AppEvent event, std::uint32_t window_id,
+                const std::function<void(const SDL_Event&)>& send);
 
 }  // namespace sw::sdl_app_events

@@ -264,10 +264,12 @@ void Window::handle_events() {
 }
 
 void Window::inject(AppEvent event) {
-    for (SDL_Event e : sdl_app_events::events_for(event, SDL_GetWindowID(impl_->window)))
-        if (SDL_PushEvent(&e) < 0)
+    sdl_app_events::events_for(event, SDL_GetWindowID(impl_->window), [&](const SDL_Event& e) {
+        SDL_Event copy = e;
+        if (SDL_PushEvent(&copy) < 0)
             log::warning(std::string("window: cannot queue ") + std::string(app_event_name(event)) +
                          " (" + SDL_GetError() + ")");
+    });
 }
 
 std::uint64_t Window::fingerprint(bool& ui_covers_screen) {
