@@ -54,6 +54,8 @@ TEST(SdlAppEvents, OnlyLifecycleEventsTranslate) {
     key.type = SDL_KEYDOWN;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
+    SDL_Event ending{};
+    ending.type = SDL_APP_TERMINATING;
     const Case cases[] = {
         {window_event(SDL_WINDOWEVENT_HIDDEN), AppEvent::minimize},
         {window_event(SDL_WINDOWEVENT_SHOWN), AppEvent::restore},
@@ -63,6 +65,7 @@ TEST(SdlAppEvents, OnlyLifecycleEventsTranslate) {
         {window_event(SDL_WINDOWEVENT_CLOSE), std::nullopt},
         {key, std::nullopt},
         {quit, std::nullopt},
+        {ending, AppEvent::background},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.e.type == SDL_WINDOWEVENT ? int(c.e.window.event) : int(c.e.type));

@@ -10,6 +10,9 @@ std::optional<Translated> translate(const SDL_Event& e) {
             return Translated{AppEvent::background, "will enter the background"};
         case SDL_APP_DIDENTERBACKGROUND:
             return Translated{AppEvent::background, "entered the background"};
+        case SDL_APP_TERMINATING:
+            // The phone ends the app: what the background does is all there is time for.
+            return Translated{AppEvent::background, "terminating"};
         case SDL_APP_WILLENTERFOREGROUND:
             return Translated{AppEvent::foreground, "will enter the foreground"};
         case SDL_APP_DIDENTERFOREGROUND:

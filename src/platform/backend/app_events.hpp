@@ -19,8 +19,9 @@ struct Translated {
     std::string_view why;  // for the log: "minimised", "focus lost", ...
 };
 
-// Focus lost or gained, minimised, hidden, restored, shown, and the four
-// SDL_APP_*ENTER* events; none for every other event.
+// Focus lost or gained, minimised, hidden, restored, shown, the four
+// SDL_APP_*ENTER* events and SDL_APP_TERMINATING (away); none for every
+// other event.
 std::optional<Translated> translate(const SDL_Event& e);
 
 // Hands `send` what a desktop window (the window events) or a phone (will,
