@@ -99,10 +99,17 @@ std::string input_line(Random& r, long& frames) {
         frames += static_cast<long>(std::ceil(tenths * 0.1 / kFrameDt - 1e-6));
         return "wait " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     }
-    if (kind < 98) {
+    if (kind < 97) {
         int n = r.between(1, 120);
         frames += n;
         return "frames " + std::to_string(n);
+    }
+    if (kind < 98) {
+        // The window minimised, unfocused, a phone's app switcher, and back.
+        static const char* const kEvents[] = {"minimize",     "restore",    "focus-lost",
+                                              "focus-gained", "background", "foreground"};
+        frames += 1;
+        return std::string("window ") + kEvents[r.below(6)];
     }
     return std::string("ads rewarded ") + (r.below(2) ? "complete" : "skip");
 }

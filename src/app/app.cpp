@@ -13,10 +13,12 @@
 #include <sstream>
 
 #include "app/game_types.hpp"
+#include "app/lifecycle.hpp"
 #include "app/script_runner.hpp"
 #include "frontend/game_settings.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
+#include "platform/core/app_state.hpp"
 #include "platform/core/frame_times.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
@@ -318,6 +320,7 @@ int run(const Options& o) {
     std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
     install_settings(SettingsStore::open(data_dir));
     for (const auto& [key, text] : o.preset) preset_setting(key, text);
+    set_app_state_handler(answer_app_state);
 
     register_all_types(types());
     const fs::path assets = find_assets(o);
@@ -406,8 +409,10 @@ int run(const Options& o) {
                 std::fprintf(stderr, "%s\n", script::format_error(parsed, e).c_str());
             return 1;
         }
-        ScriptHost host{&world, o.fixed_dt, frame, nullptr};
+        ScriptHost host{&world, o.fixed_dt, frame, nullptr, nullptr};
         if (window) {
+            // Through SDL's queue, as the window system would send them.
+            host.app_event = [&](AppEvent event) { window->inject(event); };
             window->set_pacing(false);
             // Scripts cannot tap an advert's close button: their adverts
             // close the scripted way, as headless.

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/app_state.hpp"
+
 namespace sw::script {
 
 // What a command acts on: "/UI/Play", "@Type", "@Type.field" or
@@ -48,6 +50,7 @@ struct Command {
         call,
         ads,
         load,
+        window,
         expect_scene,
         expect_active,
         expect_inactive,
@@ -92,6 +95,8 @@ struct Command {
     std::optional<int> scene_index;
     // ads rewarded.
     AdOutcome ad = AdOutcome::complete;
+    // window: what happens to the window or the app.
+    AppEvent app_event = AppEvent::minimize;
     // call: the optional argument.
     std::optional<Arg> arg;
     // expect field, expect store: the expected value.

@@ -472,6 +472,15 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
     } else if (name == "load") {
         cmd.op = Op::load;
         ok = a.scene(cmd);
+    } else if (name == "window") {
+        cmd.op = Op::window;
+        std::string event;
+        ok = a.word("window event", event);
+        if (auto e = parse_app_event(event); ok && e)
+            cmd.app_event = *e;
+        else if (ok)
+            ok = a.fail("unknown window event " + show(event) +
+                        " (minimize, restore, focus-lost, focus-gained, background or foreground)");
     } else if (name == "screenshot") {
         cmd.op = Op::screenshot;
         ok = a.word("file", cmd.name);
@@ -656,6 +665,8 @@ std::string_view op_name(Command::Op op) {
             return "ads";
         case Op::load:
             return "load";
+        case Op::window:
+            return "window";
         case Op::expect_scene:
             return "expect scene";
         case Op::expect_active:

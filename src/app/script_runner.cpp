@@ -230,6 +230,13 @@ class Runner {
                     fail("load: scene " + what + " did not load (see the log)");
                 break;
             }
+            case Command::Op::window:
+                if (host_.app_event)
+                    host_.app_event(c.app_event);
+                else
+                    report_app_event(c.app_event, app_event_name(c.app_event));
+                frames(1);
+                break;
             case Command::Op::expect_scene: {
                 const std::string& name = world().active_scene_name();
                 int index = world().active_scene_index();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/script.hpp"
+#include "platform/core/app_state.hpp"
 
 namespace sw {
 class World;
@@ -17,6 +18,8 @@ struct ScriptHost {
     double frame_dt = 1.0 / 60.0;
     std::function<void()> run_frame;                                   // one whole frame
     std::function<bool(const std::string&, std::string&)> screenshot;  // null when headless
+    // The window's way in for window events; null: straight to the app state.
+    std::function<void(AppEvent)> app_event;
 };
 
 // 0 when the script ran to its end; 1 after the first failed expect or a

@@ -81,15 +81,15 @@ void MainMenu_Manager::GotoShop() {
 }
 
 void MainMenu_Manager::OpenPrivacyLink() {
-    sw::open_url(game_urls().privacyPolicy);
+    open_link(game_urls().privacyPolicy, linkNotice);
 }
 
 void MainMenu_Manager::OpenMoreapps() {
-    sw::open_url(game_urls().moreApps);
+    open_link(game_urls().moreApps, linkNotice);
 }
 
 void MainMenu_Manager::rateUsApp() {
-    sw::open_url(game_urls().storePage);
+    open_link(game_urls().storePage, linkNotice);
 }
 
 void MainMenu_Manager::LevelReward() {
@@ -97,6 +97,7 @@ void MainMenu_Manager::LevelReward() {
 }
 
 void MainMenu_Manager::late_update() {
+    show_failed_links(linkNotice);
     if (!isLoading) return;
     sw::Image& bar = *LoadingBar;
     bar.set_fill_amount(bar.fill_amount() + kBarStepPerFrame);  // clamped to 1
@@ -118,6 +119,7 @@ void MainMenu_Manager::describe(sw::TypeBuilder<MainMenu_Manager>& t) {
         .field("AdsPopup", &M::AdsPopup)
         .field("UserCoinsText", &M::UserCoinsText)
         .field("saveNotice", &M::saveNotice)
+        .field("linkNotice", &M::linkNotice)
         .op("OnStart", &M::OnStart)
         .op("updateCoins", &M::updateCoins)
         .op("PlayButtonClickSound", &M::PlayButtonClickSound)

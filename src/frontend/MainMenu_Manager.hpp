@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "frontend/Notice.hpp"
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/ui/ui.hpp"
@@ -34,6 +35,8 @@ class MainMenu_Manager : public sw::Behaviour {
     // Optional: shown while progress cannot be saved (a read-only store, or
     // changes that could not be written).
     sw::Ref<sw::SceneObject> saveNotice;
+    // Optional: shows a link's address when no browser opens it.
+    sw::Ref<Notice> linkNotice;
 
     void start() override;
     void late_update() override;

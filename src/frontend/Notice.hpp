@@ -29,4 +29,13 @@ class Notice : public sw::Behaviour {
 // Shows `message` on `notice` when the screen has one.
 void show_notice(const sw::Ref<Notice>& notice, std::string message);
 
+// Opens a web link. When no browser takes it (no opener on this device, or
+// the opener failed) `notice` shows the address instead, so the player can
+// still get there.
+void open_link(const std::string& url, const sw::Ref<Notice>& notice);
+// The links whose opener failed after open_link returned; call once a frame.
+void show_failed_links(const sw::Ref<Notice>& notice);
+// "No browser could open the link. Visit:" and the address on a line below.
+std::string link_notice_text(const std::string& url);
+
 }  // namespace sw::game

@@ -53,7 +53,13 @@ void PolicyManager::AcceptOurPrivacyPolicy() {
 }
 
 void PolicyManager::VisitWebsite() {
-    sw::open_url(url);
+    open_link(url, linkNotice);
+}
+
+void PolicyManager::late_update() {
+    // Kept into the main menu for the banner, the gate leaves that menu's
+    // failed links to it.
+    if (linkNotice) show_failed_links(linkNotice);
 }
 
 void PolicyManager::KeepAcrossScenes() {
@@ -90,6 +96,7 @@ void PolicyManager::describe(sw::TypeBuilder<PolicyManager>& t) {
         .field("buttons", &P::buttons)
         .field("text1", &P::text1)
         .field("PrivacyText", &P::PrivacyText)
+        .field("linkNotice", &P::linkNotice)
         .op("ShowPolicy", &P::ShowPolicy)
         .op("AcceptOurPrivacyPolicy", &P::AcceptOurPrivacyPolicy)
         .op("VisitWebsite", &P::VisitWebsite)

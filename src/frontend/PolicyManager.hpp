@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Notice.hpp"
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/ui/ui.hpp"
@@ -28,8 +29,11 @@ class PolicyManager : public sw::Behaviour {
     std::vector<sw::Ref<sw::SceneObject>> buttons;
     sw::Ref<sw::Text> text1;
     sw::Ref<sw::Text> PrivacyText;
+    // Optional: shows the policy's address when no browser opens it.
+    sw::Ref<Notice> linkNotice;
 
     void awake() override;
+    void late_update() override;
 
     void ShowPolicy();
     void AcceptOurPrivacyPolicy();

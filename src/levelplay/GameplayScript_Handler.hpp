@@ -171,6 +171,10 @@ class GameplayScript_Handler : public sw::Behaviour {
     // The spinner holds while the video is up.
     void ExtraTimeVideo();
     void playButtonSound();
+    // The app went to the background: a level in play waits behind its pause
+    // screen until the player resumes. Not over an outcome or the loading
+    // screen; a pause screen already up stays as it is. True when it paused.
+    bool pauseForBackground();
     // The back key opens the pause screen, and closes it as Resume does.
     void late_update() override;
     bool paused() const;

@@ -55,6 +55,22 @@ void GameplayScript_Handler::late_update() {
         pauseGameDialoug();
 }
 
+bool GameplayScript_Handler::pauseForBackground() {
+    const char* why = outcome_ != Outcome::open                               ? "the level is over"
+                      : loadingScreen && loadingScreen->active_in_hierarchy() ? "loading"
+                      : paused()                                              ? "already paused"
+                                                                              : nullptr;
+    const std::string where = object().path() + " GameplayScript_Handler: ";
+    if (why) {
+        sw::log::info(where + "app in the background, not paused: " + why);
+        return false;
+    }
+    // The pause button's screen, without its click: nobody is there to hear it.
+    pauseScreen->set_active(true);
+    sw::log::info(where + "paused, the app is in the background");
+    return true;
+}
+
 bool GameplayScript_Handler::paused() const {
     return pauseScreen && pauseScreen->active_in_hierarchy();
 }

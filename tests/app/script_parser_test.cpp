@@ -39,6 +39,7 @@ std::string describe(const Command& c) {
     if (!c.text.empty() || c.op == Op::expect_text) o << " text=\"" << c.text << "\"";
     if (c.scene_index) o << " scene=" << *c.scene_index;
     if (c.op == Op::ads) o << " ad=" << (c.ad == sw::script::AdOutcome::skip ? "skip" : "complete");
+    if (c.op == Op::window) o << " event=" << sw::app_event_name(c.app_event);
     auto arg = [](const sw::script::Arg& a) { return a.quoted ? "\"" + a.text + "\"" : a.text; };
     if (c.arg) o << " arg=" << arg(*c.arg);
     if (c.value != sw::script::Arg{}) o << " value=" << arg(c.value);
@@ -104,6 +105,9 @@ TEST(ScriptParser, GoodLines) {
         {"expect position /Car -40.5 0 71.7 1.5",
          "expect position target=path:/Car x=-40.5 y=0 z=71.7 within=1.5"},
         {"screenshot shots/menu.png", "screenshot name=shots/menu.png"},
+        {"window minimize", "window event=minimize"},
+        {"window focus-gained", "window event=focus-gained"},
+        {"window background", "window event=background"},
         {"screenshot \"my shot.PNG\"", "screenshot name=my shot.PNG"},
         // Layout, comments and quoting.
         {"\t  wait   1  ", "wait seconds=1"},
@@ -223,6 +227,9 @@ TEST(ScriptParser, BadLines) {
         {"touch2 1 2 3 4 0", "at least 1"},
         {"touch2 1 2 -3 4", "negative"},
         {"screenshot", "missing file"},
+        {"window", "missing window event"},
+        {"window minimise", "unknown window event 'minimise'"},
+        {"window restore now", "unexpected"},
         {"screenshot shot.jpg", ".png"},
         {"screenshot .png", ".png"},
         {"screenshot shots/.png", ".png"},

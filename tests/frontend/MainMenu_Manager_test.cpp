@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/game_types.hpp"
 #include "frontend/SceneLoading.hpp"
@@ -175,6 +182,98 @@ TEST_F(MainMenuTest, LevelRewardNeedsNoMainMenu) {
     sw::install_settings(sw::SettingsStore::open_in_memory());
     MainMenu_Manager::LevelReward();
     EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned, 0), 200);
+}
+
+// A device without a browser helper: PATH finds no opener, as on a bare
+// install.
+class NoOpenerOnPath {
+  public:
+    NoOpenerOnPath() {
+        dir_ =
+            std::filesystem::temp_directory_path() / ("sw-no-opener-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        if (const char* p = std::getenv("PATH")) old_ = p;
+        ::setenv("PATH", dir_.c_str(), 1);
+    }
+    ~NoOpenerOnPath() {
+        ::setenv("PATH", old_.c_str(), 1);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+  private:
+    std::filesystem::path dir_;
+    std::string old_;
+};
+
+TEST_F(MainMenuTest, LinkButtonsShowTheAddressWhenNoBrowserOpensIt) {
+    NoOpenerOnPath no_opener;
+    open_menu();
+    sw::game::set_game_urls({"https://a.example/p", "https://a.example/s", "https://a.example/m"});
+    sw::SceneObject& notice = *w->find_path("/UI/SafeArea/LinkNotice");
+    const sw::Text& text =
+        *w->find_path("/UI/SafeArea/LinkNotice/Label")->get_component<sw::Text>();
+    struct Case {
+        const char* button;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"/UI/SafeArea/RateButton", "https://a.example/s"},
+        {"/UI/SafeArea/MoreAppsButton", "https://a.example/m"},
+        {"/UI/SafeArea/SettingsDialog/Card/PrivacyRow", "https://a.example/p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        EXPECT_FALSE(notice.active_self());
+        w->find_path(c.button)->get_component<sw::Button>()->on_click.invoke();
+        EXPECT_EQ(sw::opened_urls().back(), c.url);
+        EXPECT_TRUE(notice.active_self());
+        EXPECT_EQ(text.text(), "No browser could open the link. Visit:\n" + std::string(c.url));
+        frames(6 * 60 + 1);  // the notice's time
+    }
+    EXPECT_FALSE(notice.active_self());
+    // An address the game refuses to open is no use to the player either.
+    sw::game::set_game_urls({"javascript:alert(1)", "", "ftp://a.example/"});
+    menu().OpenPrivacyLink();
+    menu().rateUsApp();
+    menu().OpenMoreapps();
+    EXPECT_FALSE(notice.active_self());
+    sw::game::reset_game_urls();
+}
+
+TEST_F(MainMenuTest, ALinkWhoseOpenerFailsLaterShowsItsAddressThen) {
+    open_menu();
+    sw::set_url_launcher([](const std::string&) { return true; });
+    sw::game::set_game_urls({"https://a.example/p", "https://a.example/s", "https://a.example/m"});
+    sw::SceneObject& notice = *w->find_path("/UI/SafeArea/LinkNotice");
+    menu().OpenMoreapps();
+    frames(2);
+    EXPECT_FALSE(notice.active_self()) << "the opener took it";
+    sw::set_url_launcher({});
+
+    // The opener starts, then exits with an error (no browser set up).
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("sw-failing-opener-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream f(dir / "xdg-open");
+        f << "#!/bin/sh\nexit 3\n";
+    }
+    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+    menu().rateUsApp();
+    ::setenv("PATH", old_path.c_str(), 1);
+    for (int i = 0; i < 500 && !notice.active_self(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frames(1);
+    }
+    EXPECT_TRUE(notice.active_self());
+    EXPECT_EQ(w->find_path("/UI/SafeArea/LinkNotice/Label")->get_component<sw::Text>()->text(),
+              "No browser could open the link. Visit:\nhttps://a.example/s");
+    sw::game::reset_game_urls();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(MainMenuTest, ButtonsReachTheirLinksShopAndDialog) {

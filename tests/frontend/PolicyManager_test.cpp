@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/game_types.hpp"
+#include "frontend/Notice.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/data/registry.hpp"
@@ -95,6 +103,51 @@ TEST_F(LaunchTest, AnythingButOneIsNoConsent) {
         EXPECT_EQ(typed(), "Sit");
         EXPECT_EQ(w->active_scene_index(), 0);
     }
+}
+
+// With no browser to take it, Read online shows the address on the gate; once
+// the gate has moved on with the player, a link that fails later in the main
+// menu is the menu's to show.
+TEST_F(LaunchTest, APolicyLinkNoBrowserOpensShowsItsAddress) {
+    launch();
+    auto* gate = w->find<PolicyManager>();
+    ASSERT_NE(gate, nullptr);
+    frames(static_cast<int>(gate->PrivacyText->text().size()) + 1);
+    sw::set_url_launcher([](const std::string&) { return false; });
+    sw::SceneObject& notice = *w->find_path("/UI/SafeArea/LinkNotice");
+    EXPECT_FALSE(notice.active_self());
+    gate->buttons[1]->get_component<sw::Button>()->on_click.invoke();
+    EXPECT_TRUE(notice.active_self());
+    EXPECT_EQ(w->find_path("/UI/SafeArea/LinkNotice/Label")->get_component<sw::Text>()->text(),
+              sw::game::link_notice_text(gate->url));
+    EXPECT_TRUE(logged("link shown on screen: " + gate->url));
+
+    // A failure that arrives in the main menu, while the gate still lives.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("sw-gate-opener-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream f(dir / "xdg-open");
+        f << "#!/bin/sh\nsleep 0.2\nexit 4\n";
+    }
+    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+    sw::set_url_launcher({});
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+    gate->VisitWebsite();
+    ::setenv("PATH", old_path.c_str(), 1);
+    gate->AcceptOurPrivacyPolicy();
+    frames(2);
+    ASSERT_EQ(w->active_scene_index(), 1);
+    ASSERT_NE(w->find<PolicyManager>(), nullptr) << "kept for the banner";
+    sw::SceneObject& menu_notice = *w->find_path("/UI/SafeArea/LinkNotice");
+    for (int i = 0; i < 500 && !menu_notice.active_self(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frames(1);
+    }
+    EXPECT_TRUE(menu_notice.active_self());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(LaunchTest, TypesThePolicyThenShowsTheButtonsAndAcceptMovesOn) {

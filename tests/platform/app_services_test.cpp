@@ -177,6 +177,42 @@ TEST_F(AppServicesDefaultLauncher, MissingOpenerIsAWarningNotACrash) {
     EXPECT_TRUE(log_has(from, "WARNING open url failed: cannot start xdg-open"));
 }
 
+TEST_F(AppServicesDefaultLauncher, AnOpenerThatFailsLaterHandsItsUrlBackOnce) {
+    struct Case {
+        const char* what;
+        const char* body;  // of the stand-in opener, after it marks that it ran
+        bool failed;
+    };
+    const Case cases[] = {
+        {"opened", "exit 0", false},
+        {"no browser set up", "exit 3", true},
+        {"killed", "kill -9 $$", true},
+    };
+    ScopedEnv path("PATH", dir_.string() + ":/usr/bin:/bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path opener = dir_ / "xdg-open", ran = dir_ / "ran";
+        fs::remove(ran);
+        {
+            std::ofstream f(opener);
+            f << "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n" << c.body << "\n";
+        }
+        fs::permissions(opener, fs::perms::owner_all);
+        const std::string url = std::string("https://example.com/") + c.what[0];
+        ASSERT_TRUE(sw::open_url(url)) << "it started";
+        for (int i = 0; i < 1000 && !fs::exists(ran); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Its exit reaches the waiting thread a moment after it ran.
+        std::vector<std::string> failed;
+        for (int i = 0; i < 100 && failed.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            failed = sw::take_failed_urls();
+        }
+        EXPECT_EQ(failed, c.failed ? std::vector<std::string>{url} : std::vector<std::string>{});
+        EXPECT_TRUE(sw::take_failed_urls().empty()) << "handed out once";
+    }
+}
+
 TEST(AppServices, DateTimeRoundTrip) {
     // A zone with summer time, so the clock-change cases are real.
     ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");

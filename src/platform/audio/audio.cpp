@@ -87,8 +87,10 @@ bool listener_paused() {
 }
 
 void set_listener_paused(bool paused) {
+    const bool changed = paused != state().paused;
     state().paused = paused;
     audio_backend().listener_changed(state().volume, state().paused);
+    if (changed) log::info(paused ? "audio: paused" : "audio: resumed");
 }
 
 AudioBackend& audio_backend() {

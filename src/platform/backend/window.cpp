@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/backend/ad_overlay.hpp"
+#include "platform/backend/app_events.hpp"
 #include "platform/backend/gl_util.hpp"
 #include "platform/backend/png.hpp"
 #include "platform/backend/renderer3d.hpp"
@@ -232,6 +233,7 @@ void Window::toggle_fullscreen() {
 void Window::handle_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (auto app = sdl_app_events::translate(e)) report_app_event(app->event, app->why);
         switch (e.type) {
             case SDL_QUIT:
                 close_requested_ = true;
@@ -258,6 +260,15 @@ void Window::handle_events() {
         if (impl_->ads && impl_->ads->handle_event(e)) continue;
         sdl_input::handle_event(e);
     }
+}
+
+void Window::inject(AppEvent event) {
+    sdl_app_events::events_for(event, SDL_GetWindowID(impl_->window), [&](const SDL_Event& e) {
+        SDL_Event copy = e;
+        if (SDL_PushEvent(&copy) < 0)
+            log::warning(std::string("window: cannot queue ") + std::string(app_event_name(event)) +
+                         " (" + SDL_GetError() + ")");
+    });
 }
 
 std::uint64_t Window::fingerprint(bool& ui_covers_screen) {

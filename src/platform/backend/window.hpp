@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend/frame_pacer.hpp"
+#include "platform/core/app_state.hpp"
 #include "platform/core/frame_times.hpp"
 
 namespace sw {
@@ -64,6 +65,10 @@ class Window {
     void set_pacing(bool on);
     // Draw every frame, changed or not (benchmarks of drawing).
     void set_draw_every_frame(bool on) { draw_every_frame_ = on; }
+
+    // Queues the SDL events a window or phone sends for `event` (scripts):
+    // the next frame reads them as it reads real ones.
+    void inject(AppEvent event);
 
     // The window was closed (or the program asked to quit).
     bool close_requested() const { return close_requested_; }

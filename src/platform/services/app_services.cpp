@@ -97,6 +97,17 @@ Urls& urls() {
     return u;
 }
 
+// Filled by the threads that wait for openers, emptied by the main thread.
+struct FailedUrls {
+    std::mutex mutex;
+    std::vector<std::string> urls;
+};
+
+FailedUrls& failed_urls() {
+    static FailedUrls f;
+    return f;
+}
+
 // A URL as it may appear in the log: unprintable bytes escaped, cut short.
 std::string shown(std::string_view url) {
     constexpr std::size_t kMax = 200;
@@ -198,12 +209,18 @@ bool launch_with_xdg_open(const std::string& url) {
         log::warning(std::string("open url failed: cannot start xdg-open: ") + std::strerror(rc));
         return false;
     }
-    // Wait for it off the main thread so it never lingers as a zombie.
+    // Wait for it off the main thread so it never lingers as a zombie; its
+    // exit says whether a browser took the URL.
     try {
-        std::thread([pid] {
+        std::thread([pid, url] {
             int status = 0;
-            while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+            pid_t r;
+            while ((r = waitpid(pid, &status, 0)) == -1 && errno == EINTR) {
             }
+            if (r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+            FailedUrls& f = failed_urls();
+            std::lock_guard lock(f.mutex);
+            f.urls.push_back(url);
         }).detach();
     } catch (const std::exception&) {
         u.unreaped.push_back(pid);
@@ -393,6 +410,16 @@ void set_url_launcher(UrlLauncher launcher) {
 
 const std::vector<std::string>& opened_urls() {
     return urls().opened;
+}
+
+std::vector<std::string> take_failed_urls() {
+    FailedUrls& f = failed_urls();
+    std::lock_guard lock(f.mutex);
+    std::vector<std::string> out;
+    out.swap(f.urls);
+    for (const std::string& url : out)
+        log::warning("open url failed: xdg-open could not open " + url);
+    return out;
 }
 
 }  // namespace sw

@@ -72,12 +72,17 @@ std::optional<std::time_t> parse_datetime_text(std::string_view text);
 bool open_url(std::string_view url);
 
 // Hands an accepted URL to the system. The default starts `xdg-open URL`
-// without a shell and without waiting for it. An empty launcher restores the
-// default.
+// (found on PATH) without a shell and without waiting for it: false when it
+// cannot be started; when it exits with an error later, the URL is kept for
+// take_failed_urls. An empty launcher restores the default.
 using UrlLauncher = std::function<bool(const std::string&)>;
 void set_url_launcher(UrlLauncher launcher);
 
 // Every URL open_url accepted, oldest first (whether or not it launched).
 const std::vector<std::string>& opened_urls();
+
+// URLs whose opener failed after open_url had returned, oldest first, each
+// handed out once. Main thread.
+std::vector<std::string> take_failed_urls();
 
 }  // namespace sw

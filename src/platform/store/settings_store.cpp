@@ -665,6 +665,8 @@ void SettingsStore::flush() {
     if (rc != SQLITE_OK || done_frames < log_frames)
         log::warning("settings: " + file_.string() + ": flush did not complete a checkpoint (" +
                      sqlite3_errmsg(db_->conn.db) + ")");
+    else
+        log::info("settings: flushed");
 }
 
 namespace {
