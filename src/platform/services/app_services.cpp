@@ -13,11 +13,15 @@
 #include <random>
 #include <thread>
 
+#include <sys/types.h>
+#if defined(__ANDROID__)
+#include <SDL.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/types.h>
 #include <sys/wait.h>
+#endif
 
 #if defined(__APPLE__)
 #include <TargetConditionals.h>
@@ -164,6 +168,14 @@ std::string url_problem(std::string_view url) {
     return {};
 }
 
+#if defined(__ANDROID__)
+// Phones hand the address to the system, which picks the browser.
+bool launch_url(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    log::warning(std::string("open url failed: ") + SDL_GetError());
+    return false;
+}
+#else
 void reap_finished(std::vector<pid_t>& pids) {
     for (std::size_t i = 0; i < pids.size();) {
         int status = 0;
@@ -227,6 +239,11 @@ bool launch_with_xdg_open(const std::string& url) {
     }
     return true;
 }
+
+bool launch_url(const std::string& url) {
+    return launch_with_xdg_open(url);
+}
+#endif
 
 }  // namespace
 
@@ -397,7 +414,7 @@ bool open_url(std::string_view url) {
     log::info("open url " + accepted);
     u.opened.push_back(accepted);
     try {
-        return u.launcher ? u.launcher(accepted) : launch_with_xdg_open(accepted);
+        return u.launcher ? u.launcher(accepted) : launch_url(accepted);
     } catch (const std::exception& e) {
         log::warning("open url failed: " + accepted + ": " + e.what());
         return false;
