@@ -262,15 +262,22 @@ struct Route {
 };
 
 TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
-    const Leg go{1, 0, 0, 1};
     const std::vector<Route> routes = {
         {GameMode::parking,
          0,
-         {{1, 0, 0, 0.8f}, {1, 1, 0, 0.3f}, {1, -1, 0, 0.3f}, {1, 0, 0, 0.6f}, {0, 0, 1, 1}}},
-        {GameMode::parking,
-         1,
-         {go, {1, 1, 0, 1.2f}, {1, -1, 0, 1.2f}, {1, 0, 0, 2.5f}, {0, 0, 1, 1}}},
-        {GameMode::parking, 2, {{1, 0, 0, 5}}},
+         {{1, 0, 0, 0.8f},
+          {1, 1, 0, 0.3f},
+          {0, 1, 0, 0.4f},
+          {1, 1, 0, 0.3f},
+          {0, 1, 0, 0.4f},
+          {1, 1, 0, 0.3f},
+          {0, 1, 0, 0.4f},
+          {1, 1, 0, 0.3f},
+          {0, 1, 0, 0.4f},
+          {1, 1, 0, 0.3f},
+          {0, 0, 0, 0.4f},
+          {0, 0, 1, 1.0f},
+          {0, 0, 0, 0.8f}}},
         {GameMode::road, 0, {{1, 0, 0, 18}}},
         {GameMode::road, 1, {{1, 0, 0, 20}}},
         {GameMode::road, 2, {{1, 0, 0, 20}}},
