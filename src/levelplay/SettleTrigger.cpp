@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/vector_relational.hpp>
 
 #include "platform/core/world.hpp"
+#include "platform/physics/physics.hpp"
 
 namespace sw::game {
 
 void SettleTrigger::on_trigger_stay(sw::SceneObject& other) {
-    if (settled_ || !other.compare_tag("Red")) return;
+    if (settled_ || !other.compare_tag(tag)) return;
     auto it = std::find_if(inside_.begin(), inside_.end(),
                            [&](const Load& l) { return l.object.get() == &other; });
     if (it == inside_.end()) it = inside_.insert(inside_.end(), Load{&other});
@@ -18,14 +21,30 @@ void SettleTrigger::on_trigger_stay(sw::SceneObject& other) {
     const glm::vec3 at = other.transform().position();
     const float tilt = glm::degrees(
         std::acos(std::clamp(glm::dot(other.transform().up(), glm::vec3(0, 1, 0)), -1.0f, 1.0f)));
-    const bool resting =
-        it->still >= 0.0f && glm::length(at - it->last) <= maxSpeed * dt && tilt <= maxTilt;
+    const bool resting = it->still >= 0.0f && glm::length(at - it->last) <= maxSpeed * dt &&
+                         tilt <= maxTilt && (!wholeInside || wholly_inside(other));
     it->still = resting ? it->still + dt : 0.0f;
     it->last = at;
     if (it->still + 1e-4f < seconds) return;
     settled_ = true;
     inside_.clear();
     onSettled.invoke();
+}
+
+bool SettleTrigger::wholly_inside(const sw::SceneObject& other) const {
+    const auto* mine = object().get_component<sw::BoxCollider>();
+    const auto* theirs = other.get_component<sw::BoxCollider>();
+    if (!mine || !theirs) return false;
+    const glm::vec3 half = mine->size * 0.5f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                             (corner & 4) ? 1.0f : -1.0f);
+        const glm::vec3 world =
+            other.transform().transform_point(theirs->center + sign * theirs->size * 0.5f);
+        const glm::vec3 local = object().transform().inverse_transform_point(world) - mine->center;
+        if (glm::any(glm::greaterThan(glm::abs(local), half))) return false;
+    }
+    return true;
 }
 
 void SettleTrigger::on_trigger_exit(sw::SceneObject& other) {
@@ -36,6 +55,8 @@ void SettleTrigger::describe(sw::TypeBuilder<SettleTrigger>& t) {
     t.field("seconds", &SettleTrigger::seconds)
         .field("maxSpeed", &SettleTrigger::maxSpeed)
         .field("maxTilt", &SettleTrigger::maxTilt)
+        .field("tag", &SettleTrigger::tag)
+        .field("wholeInside", &SettleTrigger::wholeInside)
         .field("onSettled", &SettleTrigger::onSettled);
 }
 

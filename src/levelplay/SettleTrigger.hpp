@@ -1,9 +1,12 @@
 #pragma once
 // A place a load must be set down on, not just touched: runs `onSettled` once
-// when an object tagged "Red" has stayed inside its trigger volume, nearly
+// when an object tagged `tag` has stayed inside its trigger volume, nearly
 // still and nearly level, for `seconds`. A pallet jammed against an edge or
-// still swinging on the forks does not count.
+// still swinging on the forks does not count. With `wholeInside`, the
+// object's box collider must lie wholly in this object's box, so a car
+// parked across the lines of a bay does not count either.
 
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -20,6 +23,8 @@ class SettleTrigger : public sw::Behaviour {
     float seconds = 1.0f;
     float maxSpeed = 0.05f;  // m/s
     float maxTilt = 8.0f;    // degrees off level
+    std::string tag = "Red";
+    bool wholeInside = false;
     sw::ActionList onSettled;
 
     void on_trigger_enter(sw::SceneObject& other) override { on_trigger_stay(other); }
@@ -29,6 +34,8 @@ class SettleTrigger : public sw::Behaviour {
     static void describe(sw::TypeBuilder<SettleTrigger>& t);
 
   private:
+    bool wholly_inside(const sw::SceneObject& other) const;
+
     struct Load {
         sw::Ref<sw::SceneObject> object;
         glm::vec3 last{0.0f};

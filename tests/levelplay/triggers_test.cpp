@@ -504,4 +504,63 @@ TEST_F(TriggerTest, SettleTriggerWaitsForTheLoadThatRestsNotTheOneMoving) {
     EXPECT_EQ(settled, 1);
 }
 
+// A car stopped in a bay 3 wide and 6 long (the zone, turned by `bay_yaw`):
+// the bay counts it only with its whole body inside the lines.
+struct BayCase {
+    const char* what;
+    float bay_yaw;  // degrees
+    glm::vec3 at;   // car's position, in the bay's frame
+    float car_yaw;  // degrees, relative to the bay
+    bool counted;
+};
+
+std::ostream& operator<<(std::ostream& os, const BayCase& c) {
+    return os << c.what;
+}
+
+class BayTest : public TriggerTest, public ::testing::WithParamInterface<BayCase> {};
+
+TEST_P(BayTest, CountsACarOnlyWhollyInsideItsLines) {
+    const BayCase& c = GetParam();
+    auto& bay = zone("Bay");
+    bay.get_component<sw::BoxCollider>()->size = {3, 2, 6};
+    bay.transform().set_euler_angles({0, c.bay_yaw, 0});
+    auto* place = sw::add_registered<sw::game::SettleTrigger>(bay);
+    place->tag = "Player";
+    place->wholeInside = true;
+    place->seconds = 0.5f;
+    int settled = 0;
+    place->onSettled.add(std::function<void()>([&] { ++settled; }));
+    auto& car = mover("Car", "Player");
+    car.get_component<sw::BoxCollider>()->size = {1.8f, 1, 4.6f};
+    car.transform().set_position(bay.transform().transform_point(c.at));
+    car.transform().set_euler_angles({0, c.bay_yaw + c.car_yaw, 0});
+    run(60);
+    EXPECT_EQ(settled, c.counted ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cars, BayTest,
+    ::testing::Values(BayCase{"square in the middle", 0, {0, 0, 0}, 0, true},
+                      BayCase{"in a bay at an angle", 35, {0.4f, 0, 0.5f}, 0, true},
+                      BayCase{"nose over the end line", 0, {0, 0, 1.0f}, 0, false},
+                      BayCase{"over a side line", 35, {0.8f, 0, 0}, 0, false},
+                      BayCase{"across the bay", 0, {0, 0, 0}, 90, false},
+                      BayCase{"askew in an angled bay", 35, {0, 0, 0}, 30, false}));
+
+TEST_F(TriggerTest, WholeInsideBayWithoutACarBodyCountsNothing) {
+    auto& bay = zone("Bay");
+    auto* place = sw::add_registered<sw::game::SettleTrigger>(bay);
+    place->tag = "Player";
+    place->wholeInside = true;
+    int settled = 0;
+    place->onSettled.add(std::function<void()>([&] { ++settled; }));
+    auto& ball = w.create_object("Ball");
+    ball.set_tag("Player");
+    sw::add_registered<sw::SphereCollider>(ball)->radius = 0.3f;
+    sw::add_registered<sw::Rigidbody>(ball)->is_kinematic = true;
+    run(80);
+    EXPECT_EQ(settled, 0);
+}
+
 }  // namespace
