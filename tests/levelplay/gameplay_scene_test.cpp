@@ -8,6 +8,7 @@
 
 #include "levelplay/gameplay_stage.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/core/input.hpp"
 #include "platform/data/scene_loader.hpp"
 #include "platform/physics/vehicle_controller.hpp"
 #include "progress/Machines.hpp"
@@ -297,10 +298,11 @@ TEST_F(GameplaySceneTest, EveryStoreMachineDrivesAMarkedParkingLevel) {
 }
 
 // Every level of the shipped scene can be finished by driving: a route for
-// each, as a player would drive it (throttle, steering, brake), ends on the
-// complete screen.
+// each, as a player would drive it (throttle, steering, brake, a working
+// part's key), ends on the complete screen.
 struct Leg {
     float throttle, steer, brake, seconds;
+    const char* key = nullptr;  // held through the leg
 };
 struct Route {
     GameMode mode;
@@ -434,9 +436,52 @@ TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
         {GameMode::road, 0, {{1, 0, 0, 18}}},
         {GameMode::road, 1, {{1, 0, 0, 20}}},
         {GameMode::road, 2, {{1, 0, 0, 20}}},
-        {GameMode::house, 0, {{1, 0, 0, 8}}},
-        {GameMode::house, 1, {{1, 0, 0, 8}}},
-        {GameMode::house, 2, {{1, 0, 0, 8}}},
+        {GameMode::house,
+         0,
+         {{0, 0, 0, 2.5f, "R"},
+          {1, -1, 0, 0.6f},
+          {1, 1, 0, 0.6f},
+          {1, 0, 0, 1},
+          {0, 0, 0, 2},
+          {0, -1, 1, 1.5f},
+          {0, 0, 0, 0.3f},
+          {1, 0, 0, 1},
+          {1, -1, 0, 0.6f},
+          {1, 0, 0, 1},
+          {0, 0, 0, 1.5f},
+          {0, 1, 1, 1.3f},
+          {0, 0, 0, 0.3f},
+          {1, 0, 0, 2.5f},
+          {1, 1, 0, 0.3f},
+          {0, 0, 0, 2}}},
+        {GameMode::house,
+         1,
+         {{1, -1, 0, 1.1f},
+          {1, 0, 0, 0.5f},
+          {1, 1, 0, 1.1f},
+          {1, 0, 0, 0.3f},
+          {0, 1, 1, 0.6f},
+          {1, 1, 0, 2},
+          {1, 0, 0, 1},
+          {0, -1, 1, 0.5f},
+          {1, -1, 0, 2}}},
+        {GameMode::house,
+         2,
+         {{0, 0, 0, 7.2f},  // its fly-over
+          {0, 0, 0, 3, "R"},
+          {1, -1, 0, 0.7f},
+          {1, 1, 0, 0.7f},
+          {1, 0, 0, 1},
+          {0, 0, 0, 1},
+          {0, -1, 1, 1.5f},
+          {0, 0, 0, 0.5f},
+          {1, 1, 0, 0.8f},
+          {1, -1, 0, 0.6f},
+          {1, 0, 0, 1},
+          {0, 0, 0, 1},
+          {0, 1, 1, 1.2f},
+          {0, 0, 0, 0.5f},
+          {1, 0, 0, 3.5f}}},
         {GameMode::destructable, 0, {{1, 0, 0, 7}}},
         {GameMode::destructable, 1, {{1, 0, 0, 7}}},
         {GameMode::destructable, 2, {{1, 0, 0, 7}}},
@@ -463,8 +508,16 @@ TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
             v->set_throttle(leg.throttle);
             v->set_steer(leg.steer);
             v->set_brake(leg.brake);
+            if (leg.key) {
+                sw::input().set_key(leg.key, true);
+                sw::input().new_frame();
+            }
             for (int f = 0; f < static_cast<int>(leg.seconds * 60.0f + 0.5f); ++f)
                 w.run_frame(kFrame);
+            if (leg.key) {
+                sw::input().set_key(leg.key, false);
+                sw::input().new_frame();
+            }
         }
         v->set_throttle(0);
         v->set_steer(0);
