@@ -46,8 +46,11 @@ TEST(ShippedScenes, EveryPrefabLoads) {
     for (auto& entry : fs::recursive_directory_iterator(prefabs)) {
         if (entry.path().extension() != ".json") continue;
         std::string rel = fs::relative(entry.path(), prefabs).generic_string();
-        // Levels call into the gameplay scene's objects; they load with it above.
-        if (rel.starts_with("levels/")) continue;
+        // Levels, and the pieces of a mode's own folder that they place, call into
+        // the gameplay scene's objects; they load with it above.
+        if (rel.starts_with("levels/") ||
+            (rel.starts_with("pieces/") && rel.find('/', 7) != std::string::npos))
+            continue;
         std::string text = R"({"objects": [{"prefab": ")" + rel + R"("}]})";
         auto r = sw::load_scene_text(text, "scenes/prefab-check.json", shipped());
         EXPECT_FALSE(r.error) << r.error->message();

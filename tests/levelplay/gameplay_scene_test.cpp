@@ -482,9 +482,9 @@ TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
           {0, 1, 1, 1.2f},
           {0, 0, 0, 0.5f},
           {1, 0, 0, 3.5f}}},
-        {GameMode::destructable, 0, {{1, 0, 0, 7}}},
-        {GameMode::destructable, 1, {{1, 0, 0, 7}}},
-        {GameMode::destructable, 2, {{1, 0, 0, 7}}},
+        {GameMode::destructable, 0, {{1, -1, 0, 1.2f}, {1, 1, 0, 1.2f}, {1, 0, 0, 2.5f}}},
+        {GameMode::destructable, 1, {{1, -1, 0, 2.2f}, {1, 1, 0, 2.2f}, {1, 0, 0, 3}}},
+        {GameMode::destructable, 2, {{1, 1, 0, 2.2f}, {1, -1, 0, 2.2f}, {1, 0, 0, 3.5f}}},
     };
     for (const Route& r : routes) {
         SCOPED_TRACE(std::to_string(static_cast<int>(r.mode)) + " level " +

@@ -13,6 +13,7 @@
 #include "levelplay/LoaderTriggerAction.hpp"
 #include "levelplay/MudTriggers.hpp"
 #include "levelplay/PlayerTrigger.hpp"
+#include "levelplay/RubbleCounter.hpp"
 #include "levelplay/SettleTrigger.hpp"
 #include "levelplay/SpritesTrigger.hpp"
 #include "levelplay/TriggerAction.hpp"
@@ -562,5 +563,93 @@ TEST_F(TriggerTest, WholeInsideBayWithoutACarBodyCountsNothing) {
     run(80);
     EXPECT_EQ(settled, 0);
 }
+
+// The rubble zone counts what lies in it now, not what ever entered.
+TEST_F(TriggerTest, RubbleCounterCountsWhatLiesInItAndReachesItsGoalOnce) {
+    auto& z = zone();
+    auto* counter = sw::add_registered<sw::game::RubbleCounter>(z);
+    counter->goal = 2;
+    counter->line = "Rubble";
+    auto* label = sw::add_registered<sw::Text>(w.create_object("Label"));
+    counter->label = label;
+    int reached = 0;
+    counter->onGoal.add(std::function<void()>([&] { ++reached; }));
+    auto& a = mover("A", "Red");
+    auto& b = mover("B", "Red", -8.0f);
+    auto& machine = mover("Machine", "Player", 8.0f);
+    run(1);
+    EXPECT_EQ(label->text(), "Rubble: 0 / 2");
+    move_in(a);
+    move_in(machine);
+    run(2);
+    EXPECT_EQ(counter->count(), 1);
+    EXPECT_EQ(label->text(), "Rubble: 1 / 2");
+    EXPECT_EQ(reached, 0);
+    move_in(b);
+    run(2);
+    EXPECT_EQ(label->text(), "Rubble: 2 / 2");
+    EXPECT_EQ(reached, 1);
+    move_out(a);
+    run(2);
+    EXPECT_EQ(label->text(), "Rubble: 1 / 2");
+    move_in(a);
+    run(2);
+    EXPECT_EQ(counter->count(), 2);
+    EXPECT_EQ(reached, 1);
+    w.destroy(b);
+    run(2);
+    EXPECT_EQ(label->text(), "Rubble: 1 / 2");
+}
+
+// Real blocks dropped into a zone come to rest and sleep there: they still
+// count. One lands outside.
+constexpr const char* kRubbleYard = R"({"objects": [
+  {"name": "Ground", "transform": {"position": [0, -0.5, 0], "scale": [40, 1, 40]},
+   "components": [{"type": "BoxCollider"}]},
+  {"name": "Done", "active": false},
+  {"name": "Line", "components": [{"type": "Text"}]},
+  {"name": "Zone", "transform": {"position": [0, 1, 0]}, "components": [
+    {"type": "BoxCollider", "size": [4, 2, 4], "isTrigger": true},
+    {"type": "RubbleCounter", "goal": GOAL, "label": "/Line#Text",
+     "onGoal": [{"target": "/Done", "call": "SetActive", "args": [true]}]}]},
+  {"name": "B0", "tag": "Red", "transform": {"position": [-1, 3, 0]},
+   "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 150}]},
+  {"name": "B1", "tag": "Red", "transform": {"position": [1, 5, 0.5]},
+   "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 150}]},
+  {"name": "B2", "tag": "Red", "transform": {"position": [6, 3, 0]},
+   "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 150}]}
+]})";
+
+struct RubbleGoalCase {
+    const char* goal;
+    bool done;
+    const char* line;
+    int warnings;
+};
+
+std::ostream& operator<<(std::ostream& os, const RubbleGoalCase& c) {
+    return os << "goal " << c.goal;
+}
+
+class RubbleYardTest : public TriggerTest, public ::testing::WithParamInterface<RubbleGoalCase> {};
+
+TEST_P(RubbleYardTest, RestingBlocksKeepCounting) {
+    const RubbleGoalCase& c = GetParam();
+    std::string text = kRubbleYard;
+    text.replace(text.find("GOAL"), 4, c.goal);
+    auto loaded = sw::load_scene_text(text, "scenes/yard.json", {});
+    ASSERT_FALSE(loaded.error) << loaded.error->message();
+    for (auto& r : loaded.roots) w.add_root(std::move(r));
+    run(400);  // long past Bullet putting them to sleep
+    EXPECT_EQ(w.find_path("/Done")->active_self(), c.done);
+    EXPECT_EQ(w.find_path("/Line")->get_component<sw::Text>()->text(), c.line);
+    EXPECT_EQ(lines_with("/Zone RubbleCounter: goal 0 is below 1, using 1"), c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Goals, RubbleYardTest,
+    ::testing::Values(RubbleGoalCase{"2", true, "Rubble in the zone: 2 / 2", 0},
+                      RubbleGoalCase{"3", false, "Rubble in the zone: 2 / 3", 0},
+                      RubbleGoalCase{"0", true, "Rubble in the zone: 2 / 1", 1}));
 
 }  // namespace

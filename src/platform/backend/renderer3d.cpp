@@ -550,10 +550,12 @@ void Renderer3D::draw_meshes(const glm::mat4& view_projection, const glm::vec3& 
     glActiveTexture(GL_TEXTURE0);
 
     GLuint current = 0;
-    // Planes (grounds, roads) after everything else, so the depth test
-    // rejects the ground hidden under objects before it is shaded.
+    // Planes (grounds, roads) after everything else, and the other opaque
+    // groups nearest first, so the depth test rejects what is hidden (the
+    // ground under a pile of blocks, the back of a wall) before it is shaded.
     for (int pass = 0; pass < 2; ++pass)
-        for (const DrawGroup& g : groups_) {
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+            const DrawGroup& g = groups_[transparent ? i : opaque_order_[i]];
             const MeshBatch& batch = list_.batches[g.batch];
             if (batch.transparent != transparent ||
                 (batch.shape == MeshShape::plane) != (pass == 1))
@@ -607,6 +609,7 @@ void Renderer3D::prepare_instances(const glm::mat4& view_projection, const glm::
         bool detailed = has_detail_levels(batch.shape);
         float tall = batch.shape == MeshShape::capsule ? 4.0f : 1.0f;  // 2 units high
         for (auto& v : by_detail_) v.clear();
+        for (auto& v : distances_) v.clear();
         for (const MeshInstance& inst : batch.instances) {
             const glm::mat4& m = inst.model;
             glm::vec3 centre(m[3]);
@@ -618,18 +621,28 @@ void Renderer3D::prepare_instances(const glm::mat4& view_projection, const glm::
                 outside |= glm::dot(glm::vec3(p), centre) + p.w < -radius;
             if (outside) continue;
             int detail = 0;
+            const float distance = glm::distance(centre, eye);
             if (detailed) {
                 // Radius on screen in pixels picks the level.
-                float pixels = radius / (std::max(glm::distance(centre, eye), 1e-3f) * pixel_size);
+                float pixels = radius / (std::max(distance, 1e-3f) * pixel_size);
                 detail = pixels > 48.0f ? 0 : pixels > 14.0f ? 1 : 2;
             }
             by_detail_[static_cast<std::size_t>(detail)].push_back(&inst);
+            distances_[static_cast<std::size_t>(detail)].push_back(distance);
         }
         for (int detail = 0; detail < kMeshDetails; ++detail) {
-            const auto& list = by_detail_[static_cast<std::size_t>(detail)];
+            auto& list = by_detail_[static_cast<std::size_t>(detail)];
+            const auto& distance = distances_[static_cast<std::size_t>(detail)];
             if (list.empty()) continue;
-            groups_.push_back({b, detail, count, list.size()});
-            for (const MeshInstance* inst : list) {
+            // Opaque instances nearest first; transparent ones keep the scene's order.
+            sorted_.resize(list.size());
+            for (std::size_t i = 0; i < list.size(); ++i) sorted_[i] = i;
+            if (!batch.transparent)
+                std::sort(sorted_.begin(), sorted_.end(),
+                          [&](std::size_t x, std::size_t y) { return distance[x] < distance[y]; });
+            groups_.push_back({b, detail, count, list.size(), distance[sorted_.front()]});
+            for (std::size_t i : sorted_) {
+                const MeshInstance* inst = list[i];
                 const float* m = glm::value_ptr(inst->model);
                 instance_data_.insert(instance_data_.end(), m, m + 16);
                 instance_data_.insert(instance_data_.end(),
@@ -639,6 +652,11 @@ void Renderer3D::prepare_instances(const glm::mat4& view_projection, const glm::
             count += list.size();
         }
     }
+    opaque_order_.resize(groups_.size());
+    for (std::size_t i = 0; i < groups_.size(); ++i) opaque_order_[i] = i;
+    std::stable_sort(opaque_order_.begin(), opaque_order_.end(), [&](std::size_t x, std::size_t y) {
+        return groups_[x].nearest < groups_[y].nearest;
+    });
     StreamBuffer& buffer = stream(instance_buffers_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
     upload(GL_ARRAY_BUFFER, buffer.capacity, instance_data_.data(),

@@ -62,6 +62,7 @@ class Renderer3D {
         std::size_t batch;
         int detail;
         std::size_t first, count;
+        float nearest = 0.0f;  // from the eye to its nearest instance's centre
     };
 
     // A buffer rewritten every frame; one per camera, so a camera's upload
@@ -98,6 +99,9 @@ class Renderer3D {
     std::vector<float> instance_data_;
     std::vector<DrawGroup> groups_;
     std::array<std::vector<const MeshInstance*>, kMeshDetails> by_detail_;
+    std::array<std::vector<float>, kMeshDetails> distances_;  // by_detail_'s, from the eye
+    std::vector<std::size_t> opaque_order_;                   // of groups_, nearest first
+    std::vector<std::size_t> sorted_;                         // a group's instances, in draw order
     std::vector<EffectVertex> effect_vertices_;
     BlobShadowCache shadow_cache_;
     std::vector<BlobShadow> shadows_;

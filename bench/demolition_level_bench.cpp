@@ -1,0 +1,184 @@
+// The largest demolition level of the shipped gameplay scene (destructable
+// level 9: an office block of walls, a chimney and a pile, over 300 dynamic
+// blocks) with the loader driven into it at full throttle. Every block is
+// nudged before the physics could put it to sleep, so the numbers are for all
+// of them awake, those the loader hits tumbling.
+//   DemolitionStep: one physics step (a frame of 1/50 s with the level's
+//     behaviours); read ms_per_step, physics_ms (the physics hook alone),
+//     blocks and moving (blocks whose pose changed in the last step).
+//   DemolitionFrame: whole window frames at 1280x720, under xvfb-run as
+//     render_bench.cpp is; read median_ms and p99_ms, physics_ms (the physics
+//     hook's share of a frame), drawn (meshes), draw_calls and moving.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "frontend/ModeSelection.hpp"
+#include "levelplay/GameplayScript_Handler.hpp"
+#include "platform/backend/sdl_audio.hpp"
+#include "platform/backend/window.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
+#include "platform/data/scene_loader.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/physics/vehicle_controller.hpp"
+#include "platform/services/app_services.hpp"
+#include "platform/store/settings_store.hpp"
+#include "platform/ui/widgets.hpp"
+#include "window_frames.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kStep = 1.0 / 50.0;
+constexpr int kLevel = 9;
+constexpr const char* kSite = "/Levels/Destructable/DestructableLevel9/Site";
+// Under the physics' two seconds of stillness before a body sleeps.
+constexpr double kNudgeEvery = 1.0;
+
+class DemolitionRun {
+  public:
+    // Empty on success, else why not.
+    std::string start() {
+        static const bool types = (sw::app::register_all_types(sw::types()), true);
+        (void)types;
+        sw::log::set_quiet(true);
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::seed_random(7);
+        sw::sdl_audio::register_generated_clips();
+        sw::game::ModeSelection::select_mode(sw::game::GameMode::destructable);
+
+        fs::path assets = bench_support::find_assets();
+        if (assets.empty()) return "no assets folder above the program";
+        auto r = sw::load_scene_file("scenes/gameplay.json", {assets, &world});
+        if (r.error) return r.error->message();
+        for (auto& root : r.roots) world.add_root(std::move(root));
+        auto* gs = world.find<sw::game::GameplayScript_Handler>();
+        if (!gs) return "the gameplay scene has no controller";
+        gs->TempLevelDest = true;
+        gs->LevelNo = kLevel;
+        for (int i = 0; i < 50 * 9; ++i) world.run_frame(kStep);  // loading, cutscene
+        if (sw::SceneObject* close = world.find_path("/UI/ObjectiveDialog/CloseButton"))
+            if (auto* button = close->get_component<sw::Button>()) button->on_click.invoke();
+        sw::SceneObject* site = world.find_path(kSite);
+        if (!site || !site->active_in_hierarchy()) return std::string(kSite) + " is not there";
+        collect(*site);
+        if (blocks.size() < 300) return "fewer than 300 blocks: " + std::to_string(blocks.size());
+        sw::VehicleController* loader = sw::VehicleController::current();
+        if (!loader) return "no loader is driven";
+        loader->set_throttle(1);
+
+        sw::physics_world(world);  // makes the hook
+        world.physics_hook = [inner = world.physics_hook, this](double dt) {
+            auto from = Clock::now();
+            inner(dt);
+            physics_seconds += std::chrono::duration<double>(Clock::now() - from).count();
+        };
+        for (int i = 0; i < 50 * 2; ++i) step(kStep);  // at the front wall
+        return {};
+    }
+
+    void step(double dt) {
+        nudge(dt);
+        world.run_frame(dt);
+    }
+
+    // Ahead of a frame of `dt`: the blocks are nudged before any could sleep.
+    void nudge(double dt) {
+        since_nudge += dt;
+        if (since_nudge >= kNudgeEvery) {
+            since_nudge = 0;
+            for (sw::SceneObject* o : blocks)
+                o->transform().set_position(o->transform().position() + glm::vec3(0, 0.001f, 0));
+        }
+        before.clear();
+        for (sw::SceneObject* o : blocks) before.push_back(o->transform().position());
+    }
+
+    int moved() const {
+        int n = 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            n += blocks[i]->transform().position() != before[i];
+        return n;
+    }
+
+    sw::World world;
+    std::vector<sw::SceneObject*> blocks;
+    double physics_seconds = 0;
+
+  private:
+    // Every object tagged "Red" under the site (the level's blocks).
+    void collect(sw::SceneObject& o) {
+        if (o.compare_tag("Red") && o.get_component<sw::Rigidbody>()) blocks.push_back(&o);
+        for (auto& child : o.children()) collect(*child);
+    }
+
+    std::vector<glm::vec3> before;
+    double since_nudge = 0;
+};
+
+void DemolitionStep(benchmark::State& state) {
+    DemolitionRun run;
+    if (std::string error = run.start(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    run.physics_seconds = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto from = Clock::now();
+        run.step(kStep);
+        seconds += std::chrono::duration<double>(Clock::now() - from).count();
+    }
+    auto steps = static_cast<double>(state.iterations());
+    state.counters["ms_per_step"] = seconds * 1000.0 / steps;
+    state.counters["physics_ms"] = run.physics_seconds * 1000.0 / steps;
+    state.counters["blocks"] = static_cast<double>(run.blocks.size());
+    state.counters["moving"] = run.moved();
+    sw::log::set_quiet(false);
+}
+BENCHMARK(DemolitionStep)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void DemolitionFrame(benchmark::State& state) {
+    sw::log::set_quiet(true);
+    std::string error;
+    sw::WindowSettings settings;
+    settings.title = "Sitework demolition level benchmark";
+    auto window = sw::Window::open(settings, error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    {
+        DemolitionRun run;
+        if (error = run.start(); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        window->attach(run.world);
+        window->set_pacing(false);
+        window->set_draw_every_frame(true);
+        for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
+        window->wait_for_gpu();
+
+        run.physics_seconds = 0;
+        const std::size_t frames =
+            bench_support::time_window_frames(state, *window, [&] { run.nudge(1.0 / 60.0); });
+        state.counters["physics_ms"] = run.physics_seconds * 1000.0 / static_cast<double>(frames);
+        state.counters["blocks"] = static_cast<double>(run.blocks.size());
+        state.counters["moving"] = run.moved();
+        state.counters["drawn"] = window->stats().meshes;
+        state.counters["draw_calls"] = window->stats().draw_calls;
+    }
+    sw::log::set_quiet(false);
+}
+BENCHMARK(DemolitionFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
