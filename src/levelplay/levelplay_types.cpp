@@ -12,6 +12,7 @@
 #include "levelplay/NewBehaviourScript.hpp"
 #include "levelplay/PlayerActivator.hpp"
 #include "levelplay/PlayerTrigger.hpp"
+#include "levelplay/PourSpot.hpp"
 #include "levelplay/RubbleCounter.hpp"
 #include "levelplay/SettleTrigger.hpp"
 #include "levelplay/SpritesTrigger.hpp"
@@ -40,6 +41,7 @@ void register_levelplay_types(TypeRegistry& registry) {
     registry.add<MudTriggers>();
     registry.add<SettleTrigger>();
     registry.add<RubbleCounter>();
+    registry.add<PourSpot>();
     registry.add<PlayerTrigger>();
     registry.add<Audience>();
     registry.add<student>();

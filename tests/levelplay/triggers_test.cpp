@@ -13,6 +13,7 @@
 #include "levelplay/LoaderTriggerAction.hpp"
 #include "levelplay/MudTriggers.hpp"
 #include "levelplay/PlayerTrigger.hpp"
+#include "levelplay/PourSpot.hpp"
 #include "levelplay/RubbleCounter.hpp"
 #include "levelplay/SettleTrigger.hpp"
 #include "levelplay/SpritesTrigger.hpp"
@@ -651,5 +652,74 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RubbleGoalCase{"2", true, "Rubble in the zone: 2 / 2", 0},
                       RubbleGoalCase{"3", false, "Rubble in the zone: 2 / 3", 0},
                       RubbleGoalCase{"0", true, "Rubble in the zone: 2 / 1", 1}));
+
+struct PourCase {
+    const char* what;
+    const char* tag;
+    float drift;   // units a step the machine creeps while inside
+    int leave_at;  // step it drives out for one step, or -1
+    int poured_step;
+};
+
+std::ostream& operator<<(std::ostream& os, const PourCase& c) {
+    return os << c.what;
+}
+
+class PourSpotTest : public TriggerTest, public ::testing::WithParamInterface<PourCase> {};
+
+TEST_P(PourSpotTest, PoursOnceTheMachineHasStoodOnTheSpot) {
+    const PourCase& c = GetParam();
+    auto* spot = sw::add_registered<sw::game::PourSpot>(zone());
+    spot->seconds = 1.0f;
+    spot->drumSpeed = 45.0f;
+    int poured = 0, first = -1;
+    spot->onPoured.add(std::function<void()>([&] { ++poured; }));
+    auto& truck = mover("Truck", c.tag);
+    auto& drum = w.create_object("Drum", &w.create_object("Model", &truck));
+    move_in(truck);
+    for (int step = 1; step <= 120; ++step) {
+        if (step == c.leave_at) move_out(truck);
+        if (step == c.leave_at + 1) move_in(truck);
+        if (c.drift > 0) truck.transform().set_position({-0.8f + c.drift * step, 0, 0});
+        run(1);
+        if (poured && first < 0) first = step;
+    }
+    EXPECT_EQ(first, c.poured_step);
+    EXPECT_EQ(poured, c.poured_step < 0 ? 0 : 1);
+    // The drum turned exactly while it poured, and stopped after.
+    const bool turned =
+        sw::angle_between(drum.transform().local_rotation(), glm::quat(1, 0, 0, 0)) > 1;
+    EXPECT_EQ(turned, c.poured_step > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trucks, PourSpotTest,
+    ::testing::Values(PourCase{"stopped on the spot", "Player", 0, -1, 51},
+                      PourCase{"rolled slowly across", "Player", 0.02f, -1, -1},
+                      PourCase{"drove off and came back", "Player", 0, 30, 81},
+                      PourCase{"not the player's machine", "Untagged", 0, -1, -1}));
+
+TEST_F(TriggerTest, PourSpotRaisesTheConcreteAndPoursWithoutADrum) {
+    auto& spot_object = zone();
+    auto& slab = w.create_object("Slab");
+    slab.transform().set_local_scale({2, 0.2f, 2});
+    auto* spot = sw::add_registered<sw::game::PourSpot>(spot_object);
+    spot->seconds = 1.0f;
+    spot->fill = &slab;
+    int poured = 0;
+    spot->onPoured.add(std::function<void()>([&] { ++poured; }));
+    auto& truck = mover("Truck", "Player");
+    run(1);
+    EXPECT_LT(slab.transform().local_scale().y, 0.01f);
+    move_in(truck);
+    run(26);
+    EXPECT_NEAR(spot->progress(), 0.5f, 0.03f);
+    EXPECT_NEAR(slab.transform().local_scale().y, 0.1f, 0.01f);
+    EXPECT_EQ(lines_with("has no Model/Drum"), 1);
+    run(60);
+    EXPECT_EQ(poured, 1);
+    EXPECT_NEAR(slab.transform().local_scale().y, 0.2f, 1e-5f);
+    EXPECT_EQ(lines_with("has no Model/Drum"), 1);
+}
 
 }  // namespace
