@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "app/game_types.hpp"
 #include "frontend/LevelSelection.hpp"
@@ -47,13 +46,12 @@ TEST(ShippedScenes, EveryPrefabLoads) {
     for (auto& entry : fs::recursive_directory_iterator(prefabs)) {
         if (entry.path().extension() != ".json") continue;
         std::string rel = fs::relative(entry.path(), prefabs).generic_string();
-        // Levels, and the pieces that call into the gameplay scene's objects (a
-        // machine rig's pedals, a river that fails the level), load with it above.
-        if (rel.starts_with("levels/")) continue;
-        std::ifstream in(entry.path());
-        const std::string body((std::istreambuf_iterator<char>(in)), {});
-        if (body.find("\"/GameController") != std::string::npos ||
-            body.find("\"/DrivingCanvas") != std::string::npos)
+        // Levels, and the pieces of a mode's own folder that they place (a
+        // machine rig's pedals, a river that fails the level, a rubble zone's
+        // task line), call into the gameplay scene's objects: they load with it
+        // above.
+        if (rel.starts_with("levels/") ||
+            (rel.starts_with("pieces/") && rel.find('/', 7) != std::string::npos))
             continue;
         std::string text = R"({"objects": [{"prefab": ")" + rel + R"("}]})";
         auto r = sw::load_scene_text(text, "scenes/prefab-check.json", shipped());
