@@ -352,8 +352,10 @@ int run(const Options& o) {
 
     World world;
     world.time().frame_dt = o.fixed_dt;
-    // Scripted runs load in a fixed number of frames, whatever the machine.
-    constexpr int kScriptedLoadItems = 150;
+    // Scripted runs load in a fixed number of frames, whatever the machine;
+    // enough a frame that the gameplay scene, growing with every level, still
+    // loads in well under a second of script time.
+    constexpr int kScriptedLoadItems = 1000;
     SceneSource source{assets, &world, o.script.empty() ? 0 : kScriptedLoadItems};
     LoadError list_error;
     auto scenes = load_scene_list(source, list_error);

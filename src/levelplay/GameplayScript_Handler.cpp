@@ -218,8 +218,8 @@ void GameplayScript_Handler::ObjectiveDialoug() {
     // A level already over has no objective left to show.
     if (primaryObjectives || outcome_ != Outcome::open) return;
     primaryObjectives = true;
-    // Play starts with the objective: the loading screen and any cutscene
-    // are not the player's time.
+    // Play starts with the objective (for good at its close): the loading
+    // screen and any cutscene are not the player's time.
     play_started_ = sw::clock_of(*this).game_time;
     objDialoug->set_active(true);
     for (LevelMode mode : kLevelModes) {

@@ -175,7 +175,8 @@ class GameplayScript_Handler : public sw::Behaviour {
     // screen until the player resumes. Not over an outcome or the loading
     // screen; a pause screen already up stays as it is. True when it paused.
     bool pauseForBackground();
-    // The back key opens the pause screen, and closes it as Resume does.
+    // The back key opens the pause screen, and closes it as Resume does; the
+    // objective's close starts the run's time.
     void late_update() override;
     bool paused() const;
 
@@ -233,6 +234,7 @@ class GameplayScript_Handler : public sw::Behaviour {
     std::string fail_reason_;
     int coins_earned_ = 0;
     double play_started_ = 0.0;
+    bool objective_closed_ = false;
     double play_ended_ = -1.0;  // negative while the level is open
 
     sw::Routine loadingScreenHandler();

@@ -46,6 +46,13 @@ void GameplayScript_Handler::resumeGameplay() {
 }
 
 void GameplayScript_Handler::late_update() {
+    // The run is timed from the objective's close: the pedals come with it,
+    // so reading the objective is not the player's time.
+    if (primaryObjectives && !objective_closed_ && outcome_ == Outcome::open && objDialoug &&
+        !objDialoug->active_self()) {
+        objective_closed_ = true;
+        play_started_ = sw::clock_of(*this).game_time;
+    }
     // An advert on screen has the player's attention; back is not for the game.
     if (sw::ads().advert_up() || !sw::input().key_pressed("Escape")) return;
     // Back on the pause screen does what its Resume does.

@@ -255,45 +255,44 @@ TEST_F(GameplaySceneTest, FreeModeResetPutsTheMachineBackWhereItWasPicked) {
 // spawn point: it is the machine driven, the camera goes with it, and the
 // level's bay and its cones see it.
 TEST_F(GameplaySceneTest, EveryStoreMachineDrivesAMarkedParkingLevel) {
+    // Level 0's spawn, facing +z up the lot, and the first cone on the
+    // bend's inside; one completion by a store machine is in the scripts.
+    const glm::vec3 spawn(-32, 0, -25);
+    const glm::vec3 cone(-28.41f, 0, -23.26f);
     for (int m = 0; m < sw::game::kMachineCount; ++m) {
-        for (bool into_bay : {true, false}) {
-            SCOPED_TRACE("machine " + std::to_string(m) +
-                         (into_bay ? " into the bay" : " on a cone"));
-            reset_process_state();
-            sw::settings().set_int(sw::game::kCurrentSelectedPlayer, m);
-            sw::settings().set_int(sw::game::unlocked_player_key(m), 1);
-            ModeSelection::select_mode(GameMode::parking);
-            sw::World w;
-            GameplayScript_Handler* gs = load(w);
-            ASSERT_NE(gs, nullptr);
-            gs->LevelNo = 0;
-            gs->TempLevelParking = true;
-            for (int f = 0; f < 60 * 4; ++f) w.run_frame(kFrame);
-            ASSERT_TRUE(gs->returnLevelModelHandler()->storeMachine);
-            sw::VehicleController* v = sw::VehicleController::current();
-            ASSERT_NE(v, nullptr);
-            EXPECT_EQ(v->object().get_component<sw::VehicleController>(), v);
-            EXPECT_EQ(v->object().parent()->name(), "Machines");
-            EXPECT_FALSE(w.find_path("/Players/PlayerVehicle")->active_self());
-            EXPECT_LT(glm::length(v->object().transform().position() - glm::vec3(-20, 0, -10)),
-                      0.1f);
-            // A few metres ahead, the camera behind it.
-            v->set_throttle(1.0f);
-            for (int f = 0; f < 60; ++f) w.run_frame(kFrame);
-            v->set_throttle(0.0f);
-            v->set_brake(1.0f);
-            for (int f = 0; f < 60; ++f) w.run_frame(kFrame);
-            const glm::vec3 at = v->object().transform().position();
-            EXPECT_GT(at.z, -9.0f) << "it drove";
-            const glm::vec3 camera = w.find_path("/MainCamera")->transform().position();
-            EXPECT_LT(glm::length(camera - (at + glm::vec3(0, 4.5f, -9))), 2.0f);
-            // Set down in the bay, or against the first cone left of it.
-            v->object().transform().set_position(into_bay ? glm::vec3(-18, 0, 8)
-                                                          : glm::vec3(-21.5f, 0, 6));
-            for (int f = 0; f < 60 * 4; ++f) w.run_frame(kFrame);
-            EXPECT_EQ(gs->completeScreen->active_self(), into_bay);
-            EXPECT_EQ(gs->failedScreen->active_self(), !into_bay);
-        }
+        SCOPED_TRACE("machine " + std::to_string(m));
+        reset_process_state();
+        sw::settings().set_int(sw::game::kCurrentSelectedPlayer, m);
+        sw::settings().set_int(sw::game::unlocked_player_key(m), 1);
+        ModeSelection::select_mode(GameMode::parking);
+        sw::World w;
+        GameplayScript_Handler* gs = load(w);
+        ASSERT_NE(gs, nullptr);
+        gs->LevelNo = 0;
+        gs->TempLevelParking = true;
+        for (int f = 0; f < 60 * 4; ++f) w.run_frame(kFrame);
+        ASSERT_TRUE(gs->returnLevelModelHandler()->storeMachine);
+        sw::VehicleController* v = sw::VehicleController::current();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->object().get_component<sw::VehicleController>(), v);
+        EXPECT_EQ(v->object().parent()->name(), "Machines");
+        EXPECT_FALSE(w.find_path("/Players/PlayerVehicle")->active_self());
+        EXPECT_LT(glm::length(v->object().transform().position() - spawn), 0.1f);
+        // A few metres ahead, the camera behind it.
+        v->set_throttle(1.0f);
+        for (int f = 0; f < 60; ++f) w.run_frame(kFrame);
+        v->set_throttle(0.0f);
+        v->set_brake(1.0f);
+        for (int f = 0; f < 60; ++f) w.run_frame(kFrame);
+        const glm::vec3 at = v->object().transform().position();
+        EXPECT_GT(at.z, spawn.z + 1.0f) << "it drove";
+        const glm::vec3 camera = w.find_path("/MainCamera")->transform().position();
+        EXPECT_LT(glm::length(camera - (at + glm::vec3(0, 4.5f, -9))), 2.0f);
+        // Set down against a cone: the level fails.
+        v->object().transform().set_position(cone + glm::vec3(-0.6f, 0, 0));
+        for (int f = 0; f < 60 * 4; ++f) w.run_frame(kFrame);
+        EXPECT_FALSE(gs->completeScreen->active_self());
+        EXPECT_TRUE(gs->failedScreen->active_self());
     }
 }
 
