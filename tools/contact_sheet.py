@@ -80,7 +80,7 @@ def main():
         # Pad short rows so each mode starts its own row.
         args += ["-label", "", "xc:none"] * (columns - len(row) // 3)
     args += ["-tile", f"{columns}x", "-geometry", "320x180+4+4", "-background", "#1c1c1c",
-             "-fill", "#e0e0e0", "-font", FONT, "-pointsize", "14", out]
+             "-fill", "#e0e0e0", "-font", FONT, "-pointsize", "14", "-depth", "8", out]
     subprocess.run(args, check=True)
     print(f"{out} ({sum(len(r) // 3 for r in tiles)} levels; shots in {work})")
 
