@@ -19,6 +19,7 @@
 
 #include "app/game_types.hpp"
 #include "frontend/ModeSelection.hpp"
+#include "gameplay_level.hpp"
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
@@ -30,47 +31,27 @@
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/widgets.hpp"
-#include "window_frames.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kStep = 1.0 / 50.0;
 constexpr int kLevel = 9;
 constexpr const char* kSite = "/Levels/Destructable/DestructableLevel9/Site";
-// Under the physics' two seconds of stillness before a body sleeps.
-constexpr double kNudgeEvery = 1.0;
 
 class DemolitionRun {
   public:
     // Empty on success, else why not.
     std::string start() {
-        static const bool types = (sw::app::register_all_types(sw::types()), true);
-        (void)types;
-        sw::log::set_quiet(true);
-        sw::install_settings(sw::SettingsStore::open_in_memory());
-        sw::seed_random(7);
-        sw::sdl_audio::register_generated_clips();
-        sw::game::ModeSelection::select_mode(sw::game::GameMode::destructable);
-
-        fs::path assets = bench_support::find_assets();
-        if (assets.empty()) return "no assets folder above the program";
-        auto r = sw::load_scene_file("scenes/gameplay.json", {assets, &world});
-        if (r.error) return r.error->message();
-        for (auto& root : r.roots) world.add_root(std::move(root));
-        auto* gs = world.find<sw::game::GameplayScript_Handler>();
-        if (!gs) return "the gameplay scene has no controller";
-        gs->TempLevelDest = true;
-        gs->LevelNo = kLevel;
-        for (int i = 0; i < 50 * 9; ++i) world.run_frame(kStep);  // loading, cutscene
-        if (sw::SceneObject* close = world.find_path("/UI/ObjectiveDialog/CloseButton"))
-            if (auto* button = close->get_component<sw::Button>()) button->on_click.invoke();
+        if (std::string error = bench_support::start_level(world, "destructable", kLevel, 9);
+            !error.empty())
+            return error;
         sw::SceneObject* site = world.find_path(kSite);
         if (!site || !site->active_in_hierarchy()) return std::string(kSite) + " is not there";
         collect(*site);
-        if (blocks.size() < 300) return "fewer than 300 blocks: " + std::to_string(blocks.size());
+        if (blocks.bodies.size() < 300)
+            return "fewer than 300 blocks: " + std::to_string(blocks.bodies.size());
         sw::VehicleController* loader = sw::VehicleController::current();
         if (!loader) return "no loader is driven";
         loader->set_throttle(1);
@@ -86,42 +67,20 @@ class DemolitionRun {
     }
 
     void step(double dt) {
-        nudge(dt);
+        blocks.before_frame(dt);
         world.run_frame(dt);
     }
 
-    // Ahead of a frame of `dt`: the blocks are nudged before any could sleep.
-    void nudge(double dt) {
-        since_nudge += dt;
-        if (since_nudge >= kNudgeEvery) {
-            since_nudge = 0;
-            for (sw::SceneObject* o : blocks)
-                o->transform().set_position(o->transform().position() + glm::vec3(0, 0.001f, 0));
-        }
-        before.clear();
-        for (sw::SceneObject* o : blocks) before.push_back(o->transform().position());
-    }
-
-    int moved() const {
-        int n = 0;
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            n += blocks[i]->transform().position() != before[i];
-        return n;
-    }
-
     sw::World world;
-    std::vector<sw::SceneObject*> blocks;
+    bench_support::KeptAwake blocks;
     double physics_seconds = 0;
 
   private:
     // Every object tagged "Red" under the site (the level's blocks).
     void collect(sw::SceneObject& o) {
-        if (o.compare_tag("Red") && o.get_component<sw::Rigidbody>()) blocks.push_back(&o);
+        if (o.compare_tag("Red") && o.get_component<sw::Rigidbody>()) blocks.bodies.push_back(&o);
         for (auto& child : o.children()) collect(*child);
     }
-
-    std::vector<glm::vec3> before;
-    double since_nudge = 0;
 };
 
 void DemolitionStep(benchmark::State& state) {
@@ -140,8 +99,8 @@ void DemolitionStep(benchmark::State& state) {
     auto steps = static_cast<double>(state.iterations());
     state.counters["ms_per_step"] = seconds * 1000.0 / steps;
     state.counters["physics_ms"] = run.physics_seconds * 1000.0 / steps;
-    state.counters["blocks"] = static_cast<double>(run.blocks.size());
-    state.counters["moving"] = run.moved();
+    state.counters["blocks"] = static_cast<double>(run.blocks.bodies.size());
+    state.counters["moving"] = run.blocks.moved();
     sw::log::set_quiet(false);
 }
 BENCHMARK(DemolitionStep)->Iterations(300)->Unit(benchmark::kMillisecond);
@@ -169,11 +128,11 @@ void DemolitionFrame(benchmark::State& state) {
         window->wait_for_gpu();
 
         run.physics_seconds = 0;
-        const std::size_t frames =
-            bench_support::time_window_frames(state, *window, [&] { run.nudge(1.0 / 60.0); });
+        const std::size_t frames = bench_support::time_window_frames(
+            state, *window, [&] { run.blocks.before_frame(1.0 / 60.0); });
         state.counters["physics_ms"] = run.physics_seconds * 1000.0 / static_cast<double>(frames);
-        state.counters["blocks"] = static_cast<double>(run.blocks.size());
-        state.counters["moving"] = run.moved();
+        state.counters["blocks"] = static_cast<double>(run.blocks.bodies.size());
+        state.counters["moving"] = run.blocks.moved();
         state.counters["drawn"] = window->stats().meshes;
         state.counters["draw_calls"] = window->stats().draw_calls;
     }

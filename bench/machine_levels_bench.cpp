@@ -21,6 +21,7 @@
 
 #include "app/game_types.hpp"
 #include "frontend/ModeSelection.hpp"
+#include "gameplay_level.hpp"
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
@@ -32,20 +33,16 @@
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/widgets.hpp"
-#include "window_frames.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kStep = 1.0 / 50.0;
 constexpr int kLoads = 200;
-// Under the physics' two seconds of stillness before a body sleeps.
-constexpr double kNudgeEvery = 1.0;
 
 struct Level {
-    sw::game::GameMode mode = sw::game::GameMode::house;
+    const char* mode;
     int number;
     const char* machine;
     // Where the loads go, in view of the level's camera and clear of its
@@ -53,11 +50,9 @@ struct Level {
     glm::vec3 at, across;
 };
 // Under the jib, which the cab looks along.
-const Level kCrane{
-    sw::game::GameMode::house, 3, "/Levels/House/HouseLevel3/Crane", {-40, 0, 30}, {0, 0, 1}};
+const Level kCrane{"house", 3, "/Levels/House/HouseLevel3/Crane", {-40, 0, 30}, {0, 0, 1}};
 // Either side of the forklift, outside the cones of its lane.
-const Level kForklift{
-    sw::game::GameMode::house, 4, "/Levels/House/HouseLevel4/Machine", {29, 0, -20}, {1, 0, 0}};
+const Level kForklift{"house", 4, "/Levels/House/HouseLevel4/Machine", {29, 0, -20}, {1, 0, 0}};
 
 // The level as a player starts it, its objective closed, with the loads;
 // the time spent in the physics hook adds up in `physics_seconds`.
@@ -65,29 +60,10 @@ class LevelRun {
   public:
     // Empty on success, else why not.
     std::string start(const Level& level, int loads = kLoads) {
-        static const bool types = (sw::app::register_all_types(sw::types()), true);
-        (void)types;
-        sw::log::set_quiet(true);
-        sw::install_settings(sw::SettingsStore::open_in_memory());
-        sw::seed_random(7);
-        sw::sdl_audio::register_generated_clips();
-        sw::game::ModeSelection::select_mode(level.mode);
-
-        fs::path assets = bench_support::find_assets();
-        if (assets.empty()) return "no assets folder above the program";
-        auto r = sw::load_scene_file("scenes/gameplay.json", {assets, &world});
-        if (r.error) return r.error->message();
-        for (auto& root : r.roots) world.add_root(std::move(root));
-        auto* gs = world.find<sw::game::GameplayScript_Handler>();
-        if (!gs) return "the gameplay scene has no controller";
-        gs->TempLevelParking = level.mode == sw::game::GameMode::parking;
-        gs->TempLevelRoad = level.mode == sw::game::GameMode::road;
-        gs->TempLevelHouse = level.mode == sw::game::GameMode::house;
-        gs->TempLevelDest = level.mode == sw::game::GameMode::destructable;
-        gs->LevelNo = level.number;
-        for (int i = 0; i < 50 * 4; ++i) world.run_frame(kStep);  // loading screen, objective
-        if (sw::SceneObject* close = world.find_path("/UI/ObjectiveDialog/CloseButton"))
-            if (auto* button = close->get_component<sw::Button>()) button->on_click.invoke();
+        // Loading screen, then the objective closed.
+        if (std::string error = bench_support::start_level(world, level.mode, level.number, 4);
+            !error.empty())
+            return error;
         sw::SceneObject* machine = world.find_path(level.machine);
         if (!machine || !machine->active_in_hierarchy())
             return std::string(level.machine) + " is not there";
@@ -106,33 +82,14 @@ class LevelRun {
 
     // One frame of the world's own.
     void step(double dt) {
-        nudge(dt);
+        loads.before_frame(dt);
         world.run_frame(dt);
-    }
-
-    // Ahead of a frame of `dt`: the loads are nudged before any could sleep.
-    void nudge(double dt) {
-        since_nudge += dt;
-        if (since_nudge >= kNudgeEvery) {
-            since_nudge = 0;
-            for (sw::SceneObject* o : loads)
-                o->transform().set_position(o->transform().position() + glm::vec3(0, 0.001f, 0));
-        }
-        before.clear();
-        for (sw::SceneObject* o : loads) before.push_back(o->transform().position());
-    }
-
-    // Loads that moved in the last frame.
-    int moved() const {
-        int n = 0;
-        for (std::size_t i = 0; i < loads.size(); ++i)
-            n += loads[i]->transform().position() != before[i];
-        return n;
     }
 
     sw::World world;
     double physics_seconds = 0;
     long physics_steps = 0;
+    bench_support::KeptAwake loads;
 
   private:
     // Twenty stacks of five on one side, a hundred dropped in a heap on the other.
@@ -163,13 +120,9 @@ class LevelRun {
             sw::add_registered<sw::BoxCollider>(o);
             sw::add_registered<sw::Rigidbody>(o)->mass =
                 50.0f + 350.0f * static_cast<float>(i % 8) / 7;
-            loads.push_back(&o);
+            loads.bodies.push_back(&o);
         }
     }
-
-    std::vector<sw::SceneObject*> loads;
-    std::vector<glm::vec3> before;
-    double since_nudge = 0;
 };
 
 void MachineLevelStep(benchmark::State& state, const Level& level) {
@@ -190,7 +143,7 @@ void MachineLevelStep(benchmark::State& state, const Level& level) {
     state.counters["ms_per_step"] = seconds * 1000.0 / steps;
     state.counters["physics_ms"] = run.physics_seconds * 1000.0 / steps;
     state.counters["physics_steps"] = static_cast<double>(run.physics_steps) / steps;
-    state.counters["moving"] = run.moved();
+    state.counters["moving"] = run.loads.moved();
     sw::log::set_quiet(false);
 }
 BENCHMARK_CAPTURE(MachineLevelStep, crane, kCrane)->Unit(benchmark::kMillisecond);
@@ -219,10 +172,10 @@ void LevelFrame(benchmark::State& state, const Level& level, int loads) {
         window->wait_for_gpu();
 
         run.physics_seconds = 0;
-        const std::size_t frames =
-            bench_support::time_window_frames(state, *window, [&] { run.nudge(1.0 / 60.0); });
+        const std::size_t frames = bench_support::time_window_frames(
+            state, *window, [&] { run.loads.before_frame(1.0 / 60.0); });
         state.counters["physics_ms"] = run.physics_seconds * 1000.0 / static_cast<double>(frames);
-        state.counters["moving"] = run.moved();
+        state.counters["moving"] = run.loads.moved();
         state.counters["drawn"] = window->stats().meshes;
         state.counters["triangles"] = window->stats().triangles;
         state.counters["draw_calls"] = window->stats().draw_calls;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/game_types.hpp"
+#include "gameplay_level.hpp"
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
@@ -23,11 +24,9 @@
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/widgets.hpp"
-#include "window_frames.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr double kStep = 1.0 / 50.0;
 
@@ -45,18 +44,6 @@ const std::vector<sw::Ref<sw::SceneObject>>& mode_levels(const sw::game::Gamepla
     return gs.Destructable;
 }
 
-// Empty on success, else why not.
-std::string load_gameplay(sw::World& world) {
-    fs::path assets = bench_support::find_assets();
-    if (assets.empty()) return "no assets folder above the program";
-    auto r = sw::load_scene_file("scenes/gameplay.json", {assets, &world});
-    if (r.error) return r.error->message();
-    for (auto& root : r.roots) world.add_root(std::move(root));
-    if (!world.find<sw::game::GameplayScript_Handler>())
-        return "the gameplay scene has no controller";
-    return {};
-}
-
 struct Heaviest {
     int level = -1;
     std::size_t objects = 0;
@@ -65,7 +52,7 @@ struct Heaviest {
 Heaviest find_heaviest(std::string_view mode, std::string& error) {
     sw::World world;
     Heaviest h;
-    if (error = load_gameplay(world); !error.empty()) return h;
+    if (error = bench_support::load_gameplay(world); !error.empty()) return h;
     const auto& levels = mode_levels(*world.find<sw::game::GameplayScript_Handler>(), mode);
     for (std::size_t i = 0; i < levels.size(); ++i) {
         if (!levels[i]) continue;
@@ -77,21 +64,13 @@ Heaviest find_heaviest(std::string_view mode, std::string& error) {
 }
 
 void ModeLevelFrame(benchmark::State& state, const char* mode) {
-    static const bool types = (sw::app::register_all_types(sw::types()), true);
-    (void)types;
-    sw::log::set_quiet(true);
-    sw::install_settings(sw::SettingsStore::open_in_memory());
-    sw::seed_random(7);
-    sw::sdl_audio::register_generated_clips();
-
+    bench_support::prepare_game();
     std::string error;
     const Heaviest heaviest = find_heaviest(mode, error);
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
-    sw::app::apply_start_mode(mode);
-    sw::app::apply_start_level(heaviest.level);
 
     sw::WindowSettings settings;
     settings.title = "Sitework mode level benchmark";
@@ -102,14 +81,11 @@ void ModeLevelFrame(benchmark::State& state, const char* mode) {
     }
     {
         sw::World world;
-        if (error = load_gameplay(world); !error.empty()) {
+        // Loading screen and any cutscene, then a second with the objective closed.
+        if (error = bench_support::start_level(world, mode, heaviest.level, 12); !error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
-        // Loading screen and any cutscene, then the objective closed.
-        for (int i = 0; i < 50 * 12; ++i) world.run_frame(kStep);
-        if (sw::SceneObject* close = world.find_path("/UI/ObjectiveDialog/CloseButton"))
-            if (auto* button = close->get_component<sw::Button>()) button->on_click.invoke();
         for (int i = 0; i < 50; ++i) world.run_frame(kStep);
 
         window->attach(world);
