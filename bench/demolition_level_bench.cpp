@@ -107,25 +107,16 @@ BENCHMARK(DemolitionStep)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 void DemolitionFrame(benchmark::State& state) {
     sw::log::set_quiet(true);
+    auto window = bench_support::open_window(state, "Sitework demolition level benchmark");
+    if (!window) return;
     std::string error;
-    sw::WindowSettings settings;
-    settings.title = "Sitework demolition level benchmark";
-    auto window = sw::Window::open(settings, error);
-    if (!window) {
-        state.SkipWithError(("no window: " + error).c_str());
-        return;
-    }
     {
         DemolitionRun run;
         if (error = run.start(); !error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
-        window->attach(run.world);
-        window->set_pacing(false);
-        window->set_draw_every_frame(true);
-        for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
-        window->wait_for_gpu();
+        bench_support::attach_warm(*window, run.world);
 
         run.physics_seconds = 0;
         const std::size_t frames = bench_support::time_window_frames(

@@ -151,25 +151,16 @@ BENCHMARK_CAPTURE(MachineLevelStep, forklift, kForklift)->Unit(benchmark::kMilli
 
 void LevelFrame(benchmark::State& state, const Level& level, int loads) {
     sw::log::set_quiet(true);
+    auto window = bench_support::open_window(state, "Sitework machine level benchmark");
+    if (!window) return;
     std::string error;
-    sw::WindowSettings settings;
-    settings.title = "Sitework machine level benchmark";
-    auto window = sw::Window::open(settings, error);
-    if (!window) {
-        state.SkipWithError(("no window: " + error).c_str());
-        return;
-    }
     {
         LevelRun run;
         if (error = run.start(level, loads); !error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
-        window->attach(run.world);
-        window->set_pacing(false);
-        window->set_draw_every_frame(true);
-        for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
-        window->wait_for_gpu();
+        bench_support::attach_warm(*window, run.world);
 
         run.physics_seconds = 0;
         const std::size_t frames = bench_support::time_window_frames(

@@ -34,14 +34,8 @@ void menu_frames(benchmark::State& state, bool draw_every_frame) {
     (void)types;
     sw::log::set_quiet(true);
     sw::install_settings(sw::SettingsStore::open_in_memory());
-    std::string error;
-    sw::WindowSettings settings;
-    settings.title = "Sitework menu benchmark";
-    auto window = sw::Window::open(settings, error);
-    if (!window) {
-        state.SkipWithError(("no window: " + error).c_str());
-        return;
-    }
+    auto window = bench_support::open_window(state, "Sitework menu benchmark");
+    if (!window) return;
     sw::sdl_audio::register_generated_clips();
     {
         sw::World world;

@@ -27,7 +27,6 @@
 
 namespace {
 
-
 constexpr double kStep = 1.0 / 50.0;
 
 std::size_t count_objects(const sw::SceneObject& o) {
@@ -72,13 +71,8 @@ void ModeLevelFrame(benchmark::State& state, const char* mode) {
         return;
     }
 
-    sw::WindowSettings settings;
-    settings.title = "Sitework mode level benchmark";
-    auto window = sw::Window::open(settings, error);
-    if (!window) {
-        state.SkipWithError(("no window: " + error).c_str());
-        return;
-    }
+    auto window = bench_support::open_window(state, "Sitework mode level benchmark");
+    if (!window) return;
     {
         sw::World world;
         // Loading screen and any cutscene, then a second with the objective closed.
@@ -88,11 +82,7 @@ void ModeLevelFrame(benchmark::State& state, const char* mode) {
         }
         for (int i = 0; i < 50; ++i) world.run_frame(kStep);
 
-        window->attach(world);
-        window->set_pacing(false);
-        window->set_draw_every_frame(true);
-        for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
-        window->wait_for_gpu();
+        bench_support::attach_warm(*window, world);
         bench_support::time_window_frames(state, *window);
         state.counters["level"] = heaviest.level;
         state.counters["objects"] = static_cast<double>(heaviest.objects);

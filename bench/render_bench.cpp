@@ -67,22 +67,12 @@ void build_scene(sw::World& world, int objects) {
 
 void BM_RenderFrame2000(benchmark::State& state) {
     sw::log::set_quiet(true);
-    std::string error;
-    sw::WindowSettings settings;
-    settings.title = "Sitework render benchmark";
-    auto window = sw::Window::open(settings, error);
-    if (!window) {
-        state.SkipWithError(("no window: " + error).c_str());
-        return;
-    }
+    auto window = bench_support::open_window(state, "Sitework render benchmark");
+    if (!window) return;
     {
         sw::World world;
         build_scene(world, kObjects);
-        window->attach(world);
-        window->set_pacing(false);
-        window->set_draw_every_frame(true);
-        for (int i = 0; i < 10; ++i) window->frame(1.0 / 60.0);  // shaders, buffers warm
-        window->wait_for_gpu();
+        bench_support::attach_warm(*window, world);
 
         bench_support::time_window_frames(state, *window);
         sw::FrameStats stats = window->stats();

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/backend/window.hpp"
 #include "platform/core/frame_times.hpp"
+#include "platform/core/world.hpp"
 
 namespace bench_support {
 
@@ -23,6 +26,27 @@ inline std::filesystem::path find_assets() {
          dir = dir.parent_path())
         if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
     return {};
+}
+
+// A window for a benchmark at its default size, or null with `state`
+// skipped saying why.
+inline std::unique_ptr<sw::Window> open_window(benchmark::State& state, const char* title) {
+    std::string error;
+    sw::WindowSettings settings;
+    settings.title = title;
+    auto window = sw::Window::open(settings, error);
+    if (!window) state.SkipWithError(("no window: " + error).c_str());
+    return window;
+}
+
+// `world` in `window`, unpaced and drawn every frame (or only when it
+// changed), its shaders and buffers warm.
+inline void attach_warm(sw::Window& window, sw::World& world, bool draw_every_frame = true) {
+    window.attach(world);
+    window.set_pacing(false);
+    window.set_draw_every_frame(draw_every_frame);
+    for (int i = 0; i < 10; ++i) window.frame(1.0 / 60.0);
+    window.wait_for_gpu();
 }
 
 // One window frame of 1/60 s per iteration, `before` run inside the timing

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/log.hpp"
+#include "sqlite_write_trap.hpp"
 
 namespace {
 
@@ -456,63 +457,13 @@ TEST_F(StoreTest, BadRowIsSkippedAndKeptWhileOthersLoad) {
               std::vector<std::string>{"8"});
 }
 
-// A default file system that can be told to fail every write, as a full disk would.
-// Each kind of file (database, journal) has its own method table; each gets
-// a copy with only its write replaced.
-struct MethodsPatch {
-    const sqlite3_io_methods* real = nullptr;
-    sqlite3_io_methods patched{};
-};
-
-struct FullDisk {
-    static inline bool full = false;
-    static inline sqlite3_vfs* real_vfs = nullptr;
-    static inline sqlite3_vfs vfs{};
-    static inline MethodsPatch patches[8];
-
-    static int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
-        if (full) return SQLITE_FULL;
-        for (MethodsPatch& p : patches)
-            if (f->pMethods == &p.patched) return p.real->xWrite(f, data, n, offset);
-        return SQLITE_IOERR_WRITE;
-    }
-    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
-        int rc = real_vfs->xOpen(real_vfs, name, f, flags, out);
-        if (rc != SQLITE_OK || !f->pMethods) return rc;
-        for (MethodsPatch& p : patches) {
-            if (!p.real) {
-                p.real = f->pMethods;
-                p.patched = *f->pMethods;
-                p.patched.xWrite = write;
-            }
-            if (p.real == f->pMethods) {
-                f->pMethods = &p.patched;
-                break;
-            }
-        }
-        return rc;
-    }
-    FullDisk() {
-        real_vfs = sqlite3_vfs_find(nullptr);
-        vfs = *real_vfs;
-        vfs.zName = "sw-full-disk";
-        vfs.xOpen = open;
-        sqlite3_vfs_register(&vfs, 1);
-    }
-    ~FullDisk() {
-        full = false;
-        sqlite3_vfs_unregister(&vfs);
-        sqlite3_vfs_register(real_vfs, 1);
-    }
-};
-
 TEST_F(StoreTest, FailedWriteIsLoggedKeptAndSavedWithTheNext) {
     {
-        FullDisk disk;
+        test_support::WriteTrap disk;
         auto s = SettingsStore::open(dir_);
         s->set_int("before", 1);
 
-        FullDisk::full = true;
+        test_support::WriteTrap::set_full(true);
         std::size_t mark = sw::log::line_count();
         s->set_int("lost", 2);
         s->set_text("before", "changed");
@@ -528,7 +479,7 @@ TEST_F(StoreTest, FailedWriteIsLoggedKeptAndSavedWithTheNext) {
 
         // Once there is room again, the next write saves the lost ones too:
         // "after" may depend on them.
-        FullDisk::full = false;
+        test_support::WriteTrap::set_full(false);
         s->set_int("after", 3);
         EXPECT_FALSE(s->has_unsaved_changes());
     }
