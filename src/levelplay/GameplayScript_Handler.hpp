@@ -14,6 +14,7 @@
 #include "platform/data/registry.hpp"
 #include "platform/render/cutscene.hpp"
 #include "platform/render/scene_render.hpp"
+#include "platform/services/ads.hpp"
 #include "platform/ui/ui.hpp"
 #include "progress/Score.hpp"
 #include "progress/StoredKeys.hpp"
@@ -227,6 +228,10 @@ class GameplayScript_Handler : public sw::Behaviour {
     void record_run(LevelMode mode);
     // Click, loading screen, a background load of `scene`, an interstitial.
     void leave_to(int scene);
+    // Leaving from the complete or failed screen is a break for an advert.
+    sw::AdMoment ad_moment() const {
+        return outcome_ == Outcome::open ? sw::AdMoment::transition : sw::AdMoment::level_result;
+    }
     // Skipping by video opens the level skipped to.
     void unlock_skipped_to();
 

@@ -227,7 +227,7 @@ void GameplayScript_Handler::next() {
             leave_to(kLevelSelectionScene);
         }
     }
-    sw::ads().show_interstitial();
+    sw::ads().show_interstitial(ad_moment());
 }
 
 void GameplayScript_Handler::restartGame() {
@@ -237,7 +237,7 @@ void GameplayScript_Handler::restartGame() {
     start_routine(load_scene_with_panel(sw::World::current()->active_scene_index(), loadingScreen,
                                         LoadingImage, loading_Text),
                   "LoadScene");
-    sw::ads().show_interstitial();
+    sw::ads().show_interstitial(ad_moment());
 }
 
 void GameplayScript_Handler::home() {
@@ -249,7 +249,7 @@ void GameplayScript_Handler::leave_to(int scene) {
     loadingScreen->set_active(true);
     sw::set_time_scale(1.0f);
     sw::World::current()->load_scene_async(scene);
-    sw::ads().show_interstitial();
+    sw::ads().show_interstitial(ad_moment());
 }
 
 // ---- Rewarded videos ----------------------------------------------------------------

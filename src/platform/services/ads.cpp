@@ -31,7 +31,8 @@ void AdService::initialize() {
     log::info("ads: initialize");
 }
 
-void AdService::show_interstitial() {
+void AdService::show_interstitial(AdMoment moment) {
+    (void)moment;
     ++interstitial_requests_;
     log::info("ads: interstitial");
     const double t = now();

@@ -28,6 +28,10 @@ namespace sw {
 
 enum class AdKind { none, interstitial, rewarded };
 
+// Where the game is when it asks for an interstitial: only a level's result
+// (its complete or failed screen, and going on from it) is a break.
+enum class AdMoment { transition, level_result };
+
 // The advert up now, as the overlay draws it.
 struct AdView {
     AdKind kind = AdKind::none;
@@ -49,7 +53,7 @@ class AdService {
 
     void initialize();
     // Shows one unless the last one shown is less than the cap's time ago.
-    void show_interstitial();
+    void show_interstitial(AdMoment moment = AdMoment::transition);
     void set_interstitial_min_seconds(double seconds) { min_interstitial_gap_ = seconds; }
     double interstitial_min_seconds() const { return min_interstitial_gap_; }
     // The result (watched to the end or not) reaches the callback on the main
