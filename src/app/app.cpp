@@ -14,6 +14,7 @@
 
 #include "app/game_types.hpp"
 #include "app/lifecycle.hpp"
+#include "app/run_account.hpp"
 #include "app/script_runner.hpp"
 #include "frontend/game_settings.hpp"
 #include "platform/backend/sdl_audio.hpp"
@@ -44,7 +45,7 @@ std::string usage() {
            "[--mode parking|road|house|destructable|free] [--level N]\n"
            "                [--fullscreen] [--stats] [--screenshot-after SECONDS FILE.png]\n"
            "                [--now \"YYYY-MM-DD HH:MM:SS\"] [--set KEY=VALUE]...\n"
-           "                [--exit-when-interactive]\n";
+           "                [--exit-when-interactive] [--account]\n";
 }
 
 namespace {
@@ -186,6 +187,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             o.fullscreen = true;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--account") {
+            o.account = true;
         } else if (a == "--exit-when-interactive") {
             o.exit_when_interactive = true;
         } else if (a == "--screenshot-after") {
@@ -379,6 +382,11 @@ int run(const Options& o) {
                    std::to_string(scenes->scenes.size()) + " scenes");
         return 2;
     }
+    RunAccount account;
+    if (o.account) {
+        account.follow(world);
+        account.start_coins();
+    }
     if (!world.load_scene_now(first)) return 2;
     if (window) {
         window->attach(world);
@@ -395,6 +403,7 @@ int run(const Options& o) {
             window->frame(o.fixed_dt);
         else
             headless_stats.time([&] { world.run_frame(o.fixed_dt); });
+        if (o.account) account.after_frame();
     };
     int code = 0;
     if (!o.script.empty()) {
@@ -431,6 +440,7 @@ int run(const Options& o) {
              (o.frames < 0 || i < o.frames) && !window->close_requested() && !quit_requested();
              ++i) {
             window->frame();
+            if (o.account) account.after_frame();
             if (o.exit_when_interactive) break;
         }
     } else {
@@ -448,6 +458,10 @@ int run(const Options& o) {
         std::fflush(stdout);
     }
     if (o.stats) print_stats(window ? window->stats() : headless_stats.stats(), window != nullptr);
+    if (o.account) {
+        account.end_coins();
+        std::fputs(account.text().c_str(), stdout);
+    }
     settings().flush();
     return code;
 }

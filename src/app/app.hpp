@@ -36,6 +36,7 @@ struct Options {
     // Window only.
     bool fullscreen = false;
     bool stats = false;                      // print frame statistics at exit
+    bool account = false;                    // print an account of the run at exit
     std::optional<double> screenshot_after;  // seconds of run time
     std::string screenshot_file;
     // Quit after the first frame, which has the start scene loaded, printing
