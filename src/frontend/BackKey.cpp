@@ -21,12 +21,15 @@ void BackKey::update() {
     // An advert on screen has the player's attention; back is not for the game.
     if (sw::ads().advert_up() || !sw::input().take_key_press("Escape")) return;
     sw::Button* b = button.get();
-    if (b && b->enabled() && b->object().active_in_hierarchy() && b->interactable)
-        b->on_click.invoke();
+    if (!b) {
+        onBack.invoke();
+        return;
+    }
+    if (b->enabled() && b->object().active_in_hierarchy() && b->interactable) b->on_click.invoke();
 }
 
 void BackKey::describe(sw::TypeBuilder<BackKey>& t) {
-    t.field("button", &BackKey::button);
+    t.field("button", &BackKey::button).field("onBack", &BackKey::onBack);
 }
 
 }  // namespace sw::game

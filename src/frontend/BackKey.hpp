@@ -2,8 +2,9 @@
 // The back key (Escape; Android's back key arrives as Escape) presses the
 // button that goes back from where the player is. Of all enabled BackKeys
 // only the one enabled last answers: a popup's closes the popup before the
-// screen's own goes back. Without a button, back does nothing while this one
-// is the last (a loading panel).
+// screen's own goes back. A screen with no button for it runs `onBack`
+// instead (the privacy screen asks to quit); with neither, back does nothing
+// while this one is the last (a loading panel).
 
 #include <vector>
 
@@ -17,6 +18,7 @@ class BackKey : public sw::Behaviour {
     SW_COMPONENT(BackKey)
   public:
     sw::Ref<sw::Button> button;
+    sw::ActionList onBack;  // only without a button
 
     void on_enable() override;
     void on_disable() override;

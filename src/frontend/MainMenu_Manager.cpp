@@ -12,6 +12,7 @@
 #include "platform/store/settings_store.hpp"
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
+#include "rewards/GameData.hpp"
 
 namespace sw::game {
 
@@ -37,6 +38,9 @@ void MainMenu_Manager::OnStart() {
 
 void MainMenu_Manager::updateCoins() {
     UserCoinsText->set_text(std::to_string(StoreScriptHandler::storeScript->getTotalEarnedCoins()));
+    if (sw::Text* gems = UserGemsText.get()) gems->set_text(std::to_string(GameData::Gems()));
+    if (sw::Text* tokens = UserTokensText.get())
+        tokens->set_text(std::to_string(sw::settings().get_int(kMyRewardKey, 0)));
     // Shown with the coins: a balance the player sees must say when it will not last.
     const sw::SettingsStore& store = sw::settings();
     if (sw::SceneObject* n = saveNotice.get())
@@ -118,6 +122,8 @@ void MainMenu_Manager::describe(sw::TypeBuilder<MainMenu_Manager>& t) {
         .field("soundLabel", &M::soundLabel)
         .field("AdsPopup", &M::AdsPopup)
         .field("UserCoinsText", &M::UserCoinsText)
+        .field("UserGemsText", &M::UserGemsText)
+        .field("UserTokensText", &M::UserTokensText)
         .field("saveNotice", &M::saveNotice)
         .field("linkNotice", &M::linkNotice)
         .op("OnStart", &M::OnStart)

@@ -32,6 +32,10 @@ class MainMenu_Manager : public sw::Behaviour {
     sw::Ref<sw::Text> soundLabel;  // says "SOUND: ON" or "SOUND: OFF"; may be absent
     sw::Ref<sw::SceneObject> AdsPopup;
     sw::Ref<sw::Text> UserCoinsText;
+    // Beside the coins in the wallet bar: the reward box's gems and the timed
+    // prizes' tokens (either may be absent).
+    sw::Ref<sw::Text> UserGemsText;
+    sw::Ref<sw::Text> UserTokensText;
     // Optional: shown while progress cannot be saved (a read-only store, or
     // changes that could not be written).
     sw::Ref<sw::SceneObject> saveNotice;
@@ -42,6 +46,7 @@ class MainMenu_Manager : public sw::Behaviour {
     void late_update() override;
 
     void OnStart();
+    // The wallet bar: coins, gems and tokens.
     void updateCoins();
     void PlayButtonClickSound();
     void settingsDialougStatus(bool temp);

@@ -1,6 +1,7 @@
 #include "frontend/PolicyManager.hpp"
 
 #include "frontend/game_settings.hpp"
+#include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/app_services.hpp"
@@ -56,6 +57,11 @@ void PolicyManager::VisitWebsite() {
     open_link(url, linkNotice);
 }
 
+void PolicyManager::Quit() {
+    sw::log::info("privacy gate: quit");
+    sw::request_quit();
+}
+
 void PolicyManager::late_update() {
     // Kept into the main menu for the banner, the gate leaves that menu's
     // failed links to it.
@@ -100,6 +106,7 @@ void PolicyManager::describe(sw::TypeBuilder<PolicyManager>& t) {
         .op("ShowPolicy", &P::ShowPolicy)
         .op("AcceptOurPrivacyPolicy", &P::AcceptOurPrivacyPolicy)
         .op("VisitWebsite", &P::VisitWebsite)
+        .op("Quit", &P::Quit)
         .op("KeepAcrossScenes", &P::KeepAcrossScenes);
 }
 

@@ -38,6 +38,8 @@ class PolicyManager : public sw::Behaviour {
     void ShowPolicy();
     void AcceptOurPrivacyPolicy();
     void VisitWebsite();
+    // Yes on the privacy screen's quit question.
+    void Quit();
     // Lets the gate's object live on into the main menu until the banner is
     // asked for.
     void KeepAcrossScenes();

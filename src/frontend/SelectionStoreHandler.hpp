@@ -27,8 +27,27 @@ class SelectionStoreHandler : public sw::Behaviour {
     sw::Ref<sw::SceneObject> buyPlayer;     // shown for a machine not owned
     sw::Ref<sw::SceneObject> costOfPlayer;  // price tag, shown with Buy
     sw::Ref<sw::Text> costOfPlayerText;
-    // Shown when the player cannot pay; only its own Close hides it again.
+    // Shown when the player cannot pay; only its own Close (or a watched
+    // coin video) hides it again. Its text says how many coins are missing.
     sw::Ref<sw::SceneObject> notEnoughCoins;
+    sw::Ref<sw::Text> notEnoughCoinsText;  // may be absent
+    // Over Buy while the coins fall short: Buy looks out of reach but still
+    // answers, with the coins missing (may be absent).
+    sw::Ref<sw::SceneObject> buyShort;
+    // Asks before spending ("Buy <machine> for <price>?"); without one Buy
+    // spends at once.
+    sw::Ref<sw::SceneObject> confirmBuy;
+    sw::Ref<sw::Text> confirmBuyText;
+    // On an owned machine: "In use" on the one the player plays with,
+    // "Owned" on the others (either may be absent).
+    sw::Ref<sw::SceneObject> ownedBadge;
+    sw::Ref<sw::SceneObject> inUseBadge;
+    // The machine strip: one chip per machine, in machine order; the shown
+    // machine's chip is coloured and scrolled into view.
+    sw::Ref<sw::ListView> machineList;
+    std::vector<sw::Ref<sw::Image>> machineChips;
+    sw::Color chipColor;
+    sw::Color chipShownColor;
     sw::Ref<sw::Text> UserCoinsText;
     // Each machine's name label, in machine order, and the notice that says
     // what was bought (may be absent).
@@ -54,7 +73,17 @@ class SelectionStoreHandler : public sw::Behaviour {
     // Straight to machine `index` (the store's machine strip); an index
     // outside the list stops the step and changes nothing.
     void showMachine(int index);
+    // The strip's arrows: the previous (-1) or next (+1) machine; at an end
+    // nothing moves.
+    void stepMachine(int delta);
+    // Buy: the confirmation when the coins cover the price, otherwise the
+    // coins missing and the coin video.
     void buyProduct();
+    void confirmPurchase();
+    void cancelPurchase();
+    // The free-coins video from the not-enough-coins notice; paid only when
+    // watched, as the main menu's offer pays.
+    void watchCoinVideo();
     void UnlockAllGuns();
     void selectedPlayer();
     void updateCoins();
@@ -69,7 +98,13 @@ class SelectionStoreHandler : public sw::Behaviour {
     void delayedLeftRightState();
     void checkUnlockedState();
     void show_owned(bool owned);
+    void show_buy_reach();
+    void show_strip();
+    void purchase(int machine);
+    void coin_video_paid();
     std::string machine_name(int machine) const;
+
+    int pending_ = -1;  // the machine the confirmation asks about
 };
 
 }  // namespace sw::game

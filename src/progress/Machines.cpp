@@ -12,6 +12,11 @@ bool machine_owned(int machine) {
     return stored == 1 || (machine == 0 && stored == 0);
 }
 
+int machine_in_use() {
+    const int pick = sw::settings().get_int(kCurrentSelectedPlayer, 0);
+    return pick >= 0 && pick < kMachineCount && machine_owned(pick) ? pick : 0;
+}
+
 int store_pick(const std::string& where) {
     const int pick = sw::settings().get_int(kCurrentSelectedPlayer, 0);
     const std::string stored =

@@ -19,4 +19,8 @@ bool machine_owned(int machine);
 // install), gives machine 0 with a warning that names `where`.
 int store_pick(const std::string& where);
 
+// The machine in use, as store_pick gives it, without the warning: the
+// store asks on every change of what it shows.
+int machine_in_use();
+
 }  // namespace sw::game

@@ -15,6 +15,12 @@ int coin_sum(int balance, long long change) {
     return static_cast<int>(std::clamp<long long>(sum, 0, INT32_MAX));
 }
 
+int coins_missing(int balance, int price) {
+    // A tampered negative balance counts as none; the gap fits an int as the price does.
+    const long long gap = static_cast<long long>(price) - std::max(balance, 0);
+    return static_cast<int>(std::clamp<long long>(gap, 0, INT32_MAX));
+}
+
 void add_stored_coins(int amount) {
     auto& store = sw::settings();
     store.set_int(kTotalCoinsEarned, coin_sum(store.get_int(kTotalCoinsEarned, 0), amount));

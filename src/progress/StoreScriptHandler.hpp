@@ -15,6 +15,9 @@ namespace sw::game {
 // sum goes through here.
 int coin_sum(int balance, long long change);
 
+// Coins still missing for `price` with `balance` (0 when it is covered).
+int coins_missing(int balance, int price);
+
 // Adds to the stored coin balance directly, with or without a wallet (the
 // level bonus and the video rewards are paid this way).
 void add_stored_coins(int amount);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/timed_rewards.hpp"
 #include "platform/store/settings_store.hpp"
@@ -41,6 +42,10 @@ void IntegrationTimedRewards::OnClaimPrizeTimedRewards(int index) {
     sw::log::info(std::to_string(prize.amount));
     add_to_reward_counter(prize.amount);
     sw::settings().flush();
+    // The wallet bar shows the tokens beside the coins.
+    if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get())
+        if (sw::Text* label = menu->UserTokensText.get())
+            label->set_text(std::to_string(sw::settings().get_int(kMyRewardKey, 0)));
 }
 
 void IntegrationTimedRewards::describe(sw::TypeBuilder<IntegrationTimedRewards>& t) {

@@ -1,6 +1,7 @@
 #pragma once
 // Counts claimed timed prizes under "MY_REWARD_KEY", whatever their unit;
-// the coin wallet does not change. Subscribed to the timed-reward service
+// the coin wallet does not change; the main menu's wallet bar shows the
+// count as its tokens. Subscribed to the timed-reward service
 // exactly while enabled.
 
 #include "platform/core/behaviour.hpp"

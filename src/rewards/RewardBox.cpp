@@ -6,6 +6,7 @@
 #include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/services/ads.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/services/clock.hpp"
 #include "platform/store/settings_store.hpp"
@@ -22,8 +23,6 @@ namespace {
 using SysClock = std::chrono::system_clock;
 
 constexpr double kFillSeconds = 1.5;
-constexpr float kWatchMinSeconds = 0.3f;
-constexpr float kWatchMaxSeconds = 1.3f;
 
 std::string now_as_text() {
     return sw::local_datetime_text(SysClock::to_time_t(sw::now_local()));
@@ -200,20 +199,19 @@ void RewardBox::WatchAdButtonClick() {
     claiming_ = true;
     watchAdButton->set_interactable(false);
     watchAdButtonText->set_text("LOADING..");
-    start_routine(SimulateEditorRequestRewardAd(), "SimulateEditorRequestRewardAd");
-}
-
-sw::Routine RewardBox::SimulateEditorRequestRewardAd() {
-    co_await sw::wait_seconds(sw::random_range(kWatchMinSeconds, kWatchMaxSeconds));
-    isAdWatched = true;
-    AdClose();
+    // The same rewarded video as every other reward; it closes on a later
+    // frame, and a box gone by then has nothing left to pay into.
+    sw::ads().show_rewarded([self = sw::Ref<RewardBox>(this)](bool watched) {
+        RewardBox* box = self.get();
+        if (!box) return;
+        box->isAdWatched = watched;
+        sw::guarded_step(*box, "AdClose", [box] { box->AdClose(); });
+    });
 }
 
 void RewardBox::AdClose() {
     watchAdButtonText->set_text(watchAdButtonDefaultText);
     if (!isAdWatched) {
-        // An attempt that ends unwatched ends for good: its wait cannot pay later.
-        stop_routines("SimulateEditorRequestRewardAd");
         claiming_ = false;
         watchAdButton->set_interactable(true);
         return;
@@ -246,6 +244,9 @@ void RewardBox::RewardUser() {
     } else {
         sw::log::info("<color=green>Gems Reward : +" + std::to_string(amount) + "</color>");
         GameData::set_Gems(coin_sum(GameData::Gems(), amount));
+        if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get())
+            if (sw::Text* label = menu->UserGemsText.get())
+                label->set_text(std::to_string(GameData::Gems()));
         if (sw::ParticleSystem* fx = gemssRewardFx.get()) fx->play();
     }
     UpdateRemainingRewardsTextUI();

@@ -1,7 +1,7 @@
 #pragma once
 // The main menu's ad-watch reward box: a cycle of six coin or gem rewards,
-// claimed one at a time with the watch button (a simulated advert that
-// waits 0.3 to 1.3 s), then locked for `waitTimeToActivateRewards` minutes
+// claimed one at a time with the watch button (a rewarded video, paid only
+// when watched to the end), then locked for `waitTimeToActivateRewards` minutes
 // after the sixth claim. Slots turn into check marks; a progress bar, a
 // badge (rewards left), a "k/6" counter and, while locked, the time until
 // the box opens again show where the cycle stands.
@@ -81,7 +81,6 @@ class RewardBox : public sw::Behaviour {
     void UpdateWatchedADsTextUI();
     void MarkRewardAsCheked(int rewardIndex);
     void RewardUser();
-    sw::Routine SimulateEditorRequestRewardAd();
     void show_time_left();
     // The box was locked on this first frame and its time is now over.
     void open_again();

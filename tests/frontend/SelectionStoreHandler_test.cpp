@@ -12,6 +12,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/data/scene_loader.hpp"
+#include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/ui.hpp"
 #include "progress/StoreScriptHandler.hpp"
@@ -32,6 +33,8 @@ class MachineStoreTest : public ::testing::Test {
         test_support::register_types_once();
         sw::log::set_quiet(true);
         sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::ads().reset();
+        w.input_hook = [] { sw::ads().new_frame(); };
         StoreScriptHandler::storeScript = nullptr;
         SelectionStoreHandler::openOnMachine = -1;
         SelectionStoreHandler::drivePick = false;
@@ -82,6 +85,14 @@ class MachineStoreTest : public ::testing::Test {
         EXPECT_EQ(shown("Bottom/BuyButton"), !owned);
         EXPECT_EQ(shown("Bottom/PriceTag"), !owned);
     }
+
+    void click(const char* path) {
+        sw::SceneObject* o = w.find_path(std::string("/StorePanel/") + path);
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_TRUE(o->active_in_hierarchy()) << path << " is not on screen";
+        o->get_component<sw::Button>()->on_click.invoke();
+    }
+    int coins() const { return sw::settings().get_int(sw::game::kTotalCoinsEarned, -1); }
 
     sw::World w;
     sw::SceneObject* panel = nullptr;
@@ -169,7 +180,15 @@ TEST_F(MachineStoreTest, ASingleMachineHidesBothArrows) {
 TEST_F(MachineStoreTest, BuyingWithExactlyThePriceLeavesNothing) {
     ASSERT_TRUE(open(300));
     store->leftRightState(true);
-    w.find_path("/StorePanel/Bottom/BuyButton")->get_component<sw::Button>()->on_click.invoke();
+    EXPECT_FALSE(shown("Bottom/BuyButton/Short")) << "the coins cover it: Buy is not dimmed";
+    click("Bottom/BuyButton");
+    // Asked first; nothing is spent before the yes.
+    EXPECT_TRUE(shown("ConfirmBuy"));
+    EXPECT_EQ(text("ConfirmBuy/Card/Message"), "Buy STONE LIFTER for 300?");
+    EXPECT_EQ(coins(), 300);
+    EXPECT_FALSE(sw::settings().has(unlocked_player_key(1)));
+    click("ConfirmBuy/Card/BuyButton");
+    EXPECT_FALSE(shown("ConfirmBuy"));
     EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned, -1), 0);
     EXPECT_EQ(sw::settings().get_int(unlocked_player_key(1)), 1);
     expect_owned(true);
@@ -188,8 +207,11 @@ TEST_F(MachineStoreTest, BuyingWithExactlyThePriceLeavesNothing) {
 TEST_F(MachineStoreTest, OneCoinShortShowsTheNoticeAndChangesNothing) {
     ASSERT_TRUE(open(299));
     store->leftRightState(true);
-    store->buyProduct();
+    EXPECT_TRUE(shown("Bottom/BuyButton/Short"));
+    click("Bottom/BuyButton");
     EXPECT_TRUE(shown("NotEnoughCoins"));
+    EXPECT_EQ(text("NotEnoughCoins/Card/Message"), "Need 1 more");
+    EXPECT_FALSE(shown("ConfirmBuy"));
     EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 299);
     EXPECT_FALSE(sw::settings().has(unlocked_player_key(1)));
     expect_owned(false);
@@ -228,23 +250,118 @@ TEST_F(MachineStoreTest, SelectStoresThePickAndShowsTheLoadingPanel) {
     EXPECT_TRUE(shown("LoadingPanel"));
 }
 
-TEST_F(MachineStoreTest, BackShowsNoLoadingPanel) {
+TEST_F(MachineStoreTest, BackClosesThePanelOverTheScreenBeneath) {
     ASSERT_TRUE(open(0));
-    store->BackBtn();
+    click("SafeArea/Header/BackButton");
     w.run_frame(1.0 / 60);
+    EXPECT_FALSE(panel->active_self());
     EXPECT_FALSE(shown("LoadingPanel"));
-    EXPECT_TRUE(panel->active_self()) << "the store stays until the next scene replaces it";
 }
 
-TEST_F(MachineStoreTest, BuyingWithoutAWalletStopsTheStepAndChangesNothing) {
-    ASSERT_TRUE(open(1000));
-    store->leftRightState(true);
-    w.destroy(*w.find_path("/Wallet"));
-    w.run_frame(1.0 / 60);
-    EXPECT_THROW(store->buyProduct(), sw::MissingReference);
-    EXPECT_FALSE(sw::settings().has(unlocked_player_key(1)));
-    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 1000);
+// Buy with the coins short: dimmed, and a tap says how many are missing.
+struct ShortCase {
+    int coins;
+    int machine;
+    bool dimmed;
+    const char* says;  // with the coins short
+};
+class ShortCoins : public MachineStoreTest, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortCoins, DimBuyAndATapSaysHowManyAreMissing) {
+    const ShortCase c = GetParam();
+    ASSERT_TRUE(open(c.coins));
+    store->showMachine(c.machine);
+    EXPECT_EQ(shown("Bottom/BuyButton/Short"), c.dimmed);
+    click("Bottom/BuyButton");
+    EXPECT_EQ(shown("NotEnoughCoins"), c.dimmed);
+    EXPECT_EQ(shown("ConfirmBuy"), !c.dimmed);
+    if (c.dimmed) {
+        EXPECT_EQ(text("NotEnoughCoins/Card/Message"), c.says);
+    }
+    EXPECT_EQ(coins(), c.coins) << "a tap on Buy spends nothing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, ShortCoins,
+                         ::testing::Values(ShortCase{0, 1, true, "Need 300 more"},
+                                           ShortCase{299, 1, true, "Need 1 more"},
+                                           ShortCase{300, 1, false, ""},
+                                           ShortCase{1999, 6, true, "Need 1 more"},
+                                           ShortCase{5000, 6, false, ""}));
+
+TEST_F(MachineStoreTest, CancelSpendsNothingAndAnswersNoLaterYes) {
+    ASSERT_TRUE(open(1000));
+    store->showMachine(2);
+    click("Bottom/BuyButton");
+    click("ConfirmBuy/Card/CancelButton");
+    EXPECT_FALSE(shown("ConfirmBuy"));
+    store->confirmPurchase();  // a stray yes after the cancel
+    EXPECT_EQ(coins(), 1000);
+    EXPECT_FALSE(sw::settings().has(unlocked_player_key(2)));
+    expect_owned(false);
+}
+
+// The coins fell short while the question was up: the yes says what is missing.
+TEST_F(MachineStoreTest, AYesWithTheCoinsGoneShowsWhatIsMissing) {
+    ASSERT_TRUE(open(500));
+    store->showMachine(2);
+    click("Bottom/BuyButton");
+    sw::settings().set_int(sw::game::kTotalCoinsEarned, 120);
+    click("ConfirmBuy/Card/BuyButton");
+    EXPECT_TRUE(shown("NotEnoughCoins"));
+    EXPECT_EQ(text("NotEnoughCoins/Card/Message"), "Need 380 more");
+    EXPECT_FALSE(sw::settings().has(unlocked_player_key(2)));
+}
+
+// The notice's video pays as the menu's free-coins video: 500, only when watched.
+class CoinVideo : public MachineStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CoinVideo, PaysOnlyWhenWatched) {
+    const bool watched = GetParam();
+    ASSERT_TRUE(open(100));
+    store->showMachine(2);
+    click("Bottom/BuyButton");
+    sw::ads().queue_rewarded_outcome(watched);
+    click("NotEnoughCoins/Card/WatchButton");
+    w.run_frame(1.0 / 60);
+    EXPECT_EQ(sw::ads().rewarded_shown(), 1);
+    EXPECT_EQ(coins(), watched ? 600 : 100);
+    EXPECT_EQ(text("SafeArea/Header/Coins/Value"), watched ? "600" : "100");
+    EXPECT_EQ(shown("NotEnoughCoins"), !watched);
+    EXPECT_EQ(shown("Bottom/BuyButton/Short"), !watched) << "600 covers the 500";
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, CoinVideo, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Watched" : "ClosedEarly"; });
+
+// "In use" marks the machine the player plays with: the stored pick when it
+// can be driven, machine 0 otherwise; the other owned ones say "Owned".
+struct InUseCase {
+    const char* name;
+    int stored;  // -1: nothing stored
+    int in_use;
+};
+class InUse : public MachineStoreTest, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(InUse, TheMachineInUseIsMarked) {
+    const InUseCase c = GetParam();
+    sw::settings().set_int(unlocked_player_key(3), 1);
+    if (c.stored >= 0) sw::settings().set_int(sw::game::kCurrentSelectedPlayer, c.stored);
+    ASSERT_TRUE(open(0));
+    for (const int m : {0, 3}) {
+        store->showMachine(m);
+        EXPECT_EQ(shown("Bottom/SelectButton/InUseBadge"), m == c.in_use) << m;
+        EXPECT_EQ(shown("Bottom/SelectButton/OwnedBadge"), m != c.in_use) << m;
+    }
+    store->showMachine(5);
+    EXPECT_FALSE(shown("Bottom/SelectButton")) << "not owned: no badge on show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, InUse,
+                         ::testing::Values(InUseCase{"FreshInstall", -1, 0},
+                                           InUseCase{"OwnedPick", 3, 3},
+                                           InUseCase{"PickNotOwned", 5, 0},
+                                           InUseCase{"NoSuchMachine", 9, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Sent from a locked free-mode pick: the store opens on that machine, with
 // its price and both arrows, and only the first time.

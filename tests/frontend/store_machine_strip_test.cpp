@@ -1,5 +1,5 @@
 // The store's machine strip: a horizontal list of the machines under the
-// header, scrolled by holding its arrows, each chip showing its machine.
+// header; its arrows and chips show a machine, and it follows the one on show.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,31 +124,42 @@ TEST_F(MachineStripTest, AnIndexOutsideTheMachinesStopsTheStepAndChangesNothing)
     }
 }
 
-TEST_F(MachineStripTest, HoldingAnArrowScrollsTheStripUntilLetGo) {
-    auto& ahead = at("SafeArea/MachineList/ScrollAhead");
-    auto& back = at("SafeArea/MachineList/ScrollBack");
-    const float chip6_x = sw::pixel_rect(chip(6))->x;
-    ASSERT_TRUE(sw::event_system().down(ahead));
-    frames(30);
-    EXPECT_NEAR(list->horizontal_normalized_position(), 0.30f, 1e-4);
-    EXPECT_LT(sw::pixel_rect(chip(6))->x, chip6_x) << "the chips move left";
-    ASSERT_TRUE(sw::event_system().up(ahead));
-    frames(10);
-    EXPECT_NEAR(list->horizontal_normalized_position(), 0.30f, 1e-4);
-    // Held to the end, the last chip comes fully into the view and takes a tap.
-    ASSERT_TRUE(sw::event_system().down(ahead));
-    frames(100);
-    ASSERT_TRUE(sw::event_system().up(ahead));
-    EXPECT_EQ(list->horizontal_normalized_position(), 1.0f);
+// A tap on a strip arrow shows the previous or next machine; the strip
+// follows whatever is on show: its chip coloured and scrolled into view.
+TEST_F(MachineStripTest, TheArrowsStepTheMachineAndTheStripFollows) {
     const sw::PixelRect view = *sw::pixel_rect(*w.find_path(kView));
-    EXPECT_LE(sw::pixel_rect(chip(6))->right(), view.right() + 0.01f);
-    ASSERT_TRUE(sw::event_system().click(chip(6)));
-    EXPECT_EQ(machine_on_show(), 6);
-    // And back: the other arrow from the right end.
-    ASSERT_TRUE(sw::event_system().down(back));
-    frames(25);
-    ASSERT_TRUE(sw::event_system().up(back));
-    EXPECT_NEAR(list->horizontal_normalized_position(), 0.75f, 1e-4);
+    const auto chip_colour = [&](int i) { return chip(i).get_component<sw::Image>()->color; };
+    const auto in_view = [&](int i) {
+        const sw::PixelRect r = *sw::pixel_rect(chip(i));
+        return r.x >= view.x - 0.01f && r.right() <= view.right() + 0.01f;
+    };
+    EXPECT_EQ(chip_colour(0), store->chipShownColor);
+    EXPECT_EQ(chip_colour(1), store->chipColor);
+    ASSERT_TRUE(sw::event_system().click(at("SafeArea/MachineList/ScrollBack")));
+    EXPECT_EQ(machine_on_show(), 0) << "nothing before the first machine";
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_TRUE(sw::event_system().click(at("SafeArea/MachineList/ScrollAhead")));
+        frames(1);
+        EXPECT_EQ(machine_on_show(), i);
+        EXPECT_EQ(chip_colour(i), store->chipShownColor) << i;
+        EXPECT_EQ(chip_colour(i - 1), store->chipColor) << i;
+        EXPECT_TRUE(in_view(i)) << "chip " << i << " scrolled into view";
+    }
+    EXPECT_FALSE(shown("RightArrow"));
+    ASSERT_TRUE(sw::event_system().click(at("SafeArea/MachineList/ScrollAhead")));
+    EXPECT_EQ(machine_on_show(), 6) << "nothing after the last machine";
+    EXPECT_EQ(list->horizontal_normalized_position(), 1.0f);
+    // The big browse arrows move the strip too, and the strip's back arrow
+    // brings the first chip back into view.
+    ASSERT_TRUE(sw::event_system().click(at("LeftArrow")));
+    frames(1);
+    EXPECT_EQ(chip_colour(5), store->chipShownColor);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(sw::event_system().click(at("SafeArea/MachineList/ScrollBack")));
+    frames(1);
+    EXPECT_EQ(machine_on_show(), 0);
+    EXPECT_EQ(list->horizontal_normalized_position(), 0.0f);
+    EXPECT_TRUE(in_view(0));
 }
 
 }  // namespace

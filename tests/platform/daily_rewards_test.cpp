@@ -192,6 +192,57 @@ TEST_F(DailyRewardsTest, TheScreenShowsClaimedDaysTodayAndTheCountdown) {
     EXPECT_FALSE(shown(*cards[0], "Claimed"));
 }
 
+// A missed day sets the calendar back to day 1, and the screen says so
+// until that day is claimed; a first claim or a calendar run to its end is
+// no loss and says nothing.
+TEST_F(DailyRewardsTest, TheScreenSaysWhenAMissedDayResetTheCalendar) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int>> before;
+        const char* now;
+        bool says;
+    };
+    const Case cases[] = {
+        {"a fresh install", {}, "2026-03-10 10:00:00", false},
+        {"the next day", {{"2026-03-10 10:00:00", 1}}, "2026-03-11 10:00:00", false},
+        {"a day missed", {{"2026-03-10 10:00:00", 1}}, "2026-03-12 00:00:00", true},
+        {"weeks missed",
+         {{"2026-03-10 10:00:00", 1}, {"2026-03-11 10:00:00", 2}},
+         "2026-04-20 10:00:00",
+         true},
+        {"after day 7, the next day",
+         {{"2026-03-10 10:00:00", 1},
+          {"2026-03-11 10:00:00", 2},
+          {"2026-03-12 10:00:00", 3},
+          {"2026-03-13 10:00:00", 4},
+          {"2026-03-14 10:00:00", 5},
+          {"2026-03-15 10:00:00", 6},
+          {"2026-03-16 10:00:00", 7}},
+         "2026-03-17 10:00:00",
+         false},
+    };
+    auto& notice = w.create_object("Reset");
+    service->resetText = sw::add_registered<sw::Text>(notice);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        claims(c.before);
+        sw::set_clock_for_tests(local_time(c.now));
+        w.run_frame(1.0 / 60);
+        EXPECT_EQ(service->status().streak_lost, c.says);
+        EXPECT_EQ(notice.active_self(), c.says);
+        if (c.says) {
+            EXPECT_EQ(service->resetText->text(),
+                      "You missed a day: the calendar starts again at day 1");
+            EXPECT_EQ(service->status().next_day, 1);
+            // Claimed, day 1 starts a new streak and the notice goes.
+            service->ClaimPrize(1);
+            w.run_frame(1.0 / 60);
+            EXPECT_FALSE(notice.active_self());
+        }
+    }
+}
+
 TEST_F(DailyRewardsTest, HandlersHearEachClaimUntilRemoved) {
     std::vector<int> second;
     const int id = service->add_claim_handler([&](int day) { second.push_back(day); });

@@ -64,6 +64,9 @@ TEST_F(StorePickTest, ThePickIsTheStoredMachineWhenOwnedElseTheFirstWithAWarning
         if (c.stored) sw::settings().set_int(kCurrentSelectedPlayer, *c.stored);
         for (int m : c.owned) sw::settings().set_int(unlocked_player_key(m), 1);
         const std::size_t from = sw::log::line_count();
+        // The store's "In use" is the same machine, asked quietly.
+        EXPECT_EQ(sw::game::machine_in_use(), c.pick);
+        EXPECT_EQ(sw::log::line_count(), from);
         EXPECT_EQ(store_pick("/Here"), c.pick);
         int warnings = 0;
         for (const std::string& line : sw::log::lines_since(from)) {

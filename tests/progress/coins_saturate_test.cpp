@@ -42,6 +42,26 @@ TEST(CoinSum, HeldBetweenZeroAndTheLargestBalance) {
         EXPECT_EQ(coin_sum(c.balance, c.change), c.want) << c.balance << " + " << c.change;
 }
 
+// What the store's "Need N more" says.
+TEST(CoinsMissing, ThePriceLessTheBalanceNeverBelowZero) {
+    struct Case {
+        int balance, price, want;
+    };
+    const Case cases[] = {
+        {0, 300, 300},
+        {299, 300, 1},
+        {300, 300, 0},
+        {5000, 300, 0},
+        {-40, 500, 500},  // a tampered negative balance counts as none
+        {0, INT_MAX, INT_MAX},
+        {INT_MIN, INT_MAX, INT_MAX},
+        {0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sw::game::coins_missing(c.balance, c.price), c.want)
+            << c.balance << " for " << c.price;
+}
+
 TEST(CoinSum, EveryPaymentInTheGameStopsAtTheLargestBalance) {
     struct Case {
         const char* what;

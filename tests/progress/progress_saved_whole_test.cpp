@@ -78,6 +78,7 @@ std::string buy_machine_1() {
     auto* store = w.find<SelectionStoreHandler>();
     store->leftRightState(true);
     store->buyProduct();
+    store->confirmPurchase();  // the player's yes to "Buy ... for 300?"
     std::string said = store->notice->text->text();
     StoreScriptHandler::storeScript = nullptr;
     return said;

@@ -12,6 +12,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/data/scene_loader.hpp"
+#include "platform/services/ads.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/services/clock.hpp"
 #include "platform/store/settings_store.hpp"
@@ -36,6 +37,7 @@ class RewardBoxTest : public ::testing::Test {
         test_support::register_types_once();
         sw::log::set_quiet(true);
         sw::reset_audio();
+        sw::ads().reset();
         sw::install_settings(sw::SettingsStore::open_in_memory());
         sw::set_clock_for_tests(local_time(kNow));
         sw::seed_random(11);
@@ -43,6 +45,7 @@ class RewardBoxTest : public ::testing::Test {
     }
     void TearDown() override {
         sw::set_clock_for_tests(std::nullopt);
+        sw::ads().reset();
         sw::reset_audio();
     }
 
@@ -51,6 +54,8 @@ class RewardBoxTest : public ::testing::Test {
     template <class F>
     void open_menu(F&& before_first_frame) {
         ASSERT_NO_FATAL_FAILURE(test_support::boot_shipped_game(*w));
+        // Adverts close as the program's frame loop closes them.
+        w->input_hook = [] { sw::ads().new_frame(); };
         ASSERT_TRUE(w->load_scene_now(1));
         before_first_frame();
         frames(1);
@@ -63,7 +68,7 @@ class RewardBoxTest : public ::testing::Test {
     void frames(int n) {
         for (int i = 0; i < n; ++i) w->run_frame(1.0 / 60);
     }
-    // Click, the simulated watch (at most 1.3 s) and the 1.5 s fill.
+    // Click, the video (watched unless a test queues otherwise) and the 1.5 s fill.
     void claim() {
         ASSERT_TRUE(button().interactable);
         box().WatchAdButtonClick();
@@ -214,9 +219,10 @@ TEST_F(RewardBoxTest, CountdownRunsAndTheBoxOpensWhenItEnds) {
 TEST_F(RewardBoxTest, ClaimShowsLoadingAnimatesThenPays) {
     open_menu();
     box().WatchAdButtonClick();
+    EXPECT_EQ(sw::ads().rewarded_shown(), 1) << "the same rewarded video as every reward";
     EXPECT_FALSE(button().interactable);
     EXPECT_EQ(text("WatchButton/Label"), "LOADING..");
-    frames(80);  // past the longest watch (1.3 s), inside the 1.5 s fill
+    frames(80);  // the video closed, inside the 1.5 s fill
     EXPECT_EQ(text("WatchButton/Label"), "WATCH VIDEO");
     EXPECT_FALSE(button().interactable);
     EXPECT_GT(fill(), 0.0f);
@@ -251,6 +257,7 @@ TEST_F(RewardBoxTest, GemRewardGoesToGemsOnly) {
     open_menu();
     claim();  // reward 1: 5 gems
     EXPECT_EQ(sw::settings().get_int(keys::kGems), 5);
+    EXPECT_EQ(sw::game::MainMenu_Manager::mmsh->UserGemsText->text(), "5") << "the wallet bar";
     EXPECT_EQ(sw::settings().get_int(keys::kTotalCoinsEarned), 1000);
     EXPECT_FALSE(sw::settings().has(keys::kTotalCoins));
     EXPECT_TRUE(logged("<color=green>Gems Reward : +5</color>"));
@@ -275,14 +282,16 @@ TEST_F(RewardBoxTest, SixthClaimEnablesThenDisablesAndLocks) {
     EXPECT_EQ(sw::settings().get_int(keys::kCurrentRewardIndex), 6);
 }
 
-TEST_F(RewardBoxTest, AttemptNotWatchedPaysNothing) {
+TEST_F(RewardBoxTest, AVideoClosedEarlyPaysNothing) {
     open_menu();
+    sw::ads().queue_rewarded_outcome(false);
     box().WatchAdButtonClick();
-    frames(5);  // shorter than any watch
-    box().AdClose();
+    EXPECT_FALSE(button().interactable);
+    frames(2);
+    EXPECT_EQ(sw::ads().rewarded_shown(), 1);
     EXPECT_EQ(text("WatchButton/Label"), "WATCH VIDEO");
     EXPECT_TRUE(button().interactable);
-    frames(200);  // the ended attempt's wait pays nothing later either
+    frames(200);
     EXPECT_FALSE(sw::settings().has(keys::kCurrentRewardIndex));
     EXPECT_FALSE(sw::settings().has(keys::kTotalCoins));
     EXPECT_FALSE(sw::settings().has(keys::kTotalCoinsEarned) &&

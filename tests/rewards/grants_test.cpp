@@ -153,6 +153,9 @@ TEST_F(GrantsTest, TimedPrizesGrowTheirOwnCounterWhateverTheUnit) {
         timed.ClaimPrize(i);
         expected += timed.prizeAmounts[static_cast<std::size_t>(i)];
         EXPECT_EQ(sw::settings().get_int(kMyRewardKey, 0), expected) << timed.prizeUnits[i];
+        // The wallet bar shows them as the tokens beside the coins.
+        EXPECT_EQ(at("/UI/SafeArea/CoinDisplay/Tokens/Amount").get_component<sw::Text>()->text(),
+                  std::to_string(expected));
     }
     EXPECT_EQ(coins(), 300);
 }

@@ -36,6 +36,8 @@ std::time_t local_midnight(long day) {
     return std::mktime(&tm);
 }
 
+constexpr std::string_view kStreakLostText = "You missed a day: the calendar starts again at day 1";
+
 std::time_t now_time() {
     return std::chrono::system_clock::to_time_t(now_local());
 }
@@ -66,7 +68,8 @@ DailyRewards::Status DailyRewards::status() const {
         s.claimable = false;  // claimed today, or on a day the clock has not reached again
         s.ready_at = local_midnight(last_day + 1);
     } else if (last_day < today - 1) {
-        s.streak = 0;  // a day missed
+        s.streak_lost = s.streak > 0;  // a day missed
+        s.streak = 0;
     }
     s.next_day = s.streak % cycle + 1;
     if (s.claimable)
@@ -146,6 +149,11 @@ void DailyRewards::show(const Status& s) {
                                 : day + " IN " + countdown_text(s.ready_at - now_time()));
     }
     if (SceneObject* badge = readyBadge.get()) badge->set_active(s.claimable);
+    if (Text* t = resetText.get()) {
+        if (s.streak_lost && t->text() != kStreakLostText)
+            t->set_text(std::string(kStreakLostText));
+        t->object().set_active(s.streak_lost);
+    }
 }
 
 void DailyRewards::describe(TypeBuilder<DailyRewards>& t) {
@@ -155,6 +163,7 @@ void DailyRewards::describe(TypeBuilder<DailyRewards>& t) {
         .field("streakText", &DailyRewards::streakText)
         .field("nextText", &DailyRewards::nextText)
         .field("readyBadge", &DailyRewards::readyBadge)
+        .field("resetText", &DailyRewards::resetText)
         .op("ClaimPrize", &DailyRewards::ClaimPrize);
 }
 

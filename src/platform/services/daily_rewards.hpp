@@ -43,6 +43,9 @@ class DailyRewards : public Behaviour {
     Ref<Text> streakText;         // "STREAK: 2 DAYS"
     Ref<Text> nextText;           // "DAY 3 IS READY!" or "DAY 3 IN 05:12:33"
     Ref<SceneObject> readyBadge;  // shown while a prize waits (the menu button's dot)
+    // Shown, with its text, while a missed day has set the calendar back
+    // to day 1 and that day is not claimed yet.
+    Ref<Text> resetText;
 
     struct Status {
         bool claimable = false;
@@ -50,6 +53,7 @@ class DailyRewards : public Behaviour {
         int next_day = 1;          // the day the next claim pays
         int claimed_in_round = 0;  // days of the calendar shown claimed
         std::time_t ready_at = 0;  // when next_day can be claimed (now if claimable)
+        bool streak_lost = false;  // a day was missed after a streak: back to day 1
     };
     // At now_local().
     Status status() const;
