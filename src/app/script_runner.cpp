@@ -184,12 +184,14 @@ class Runner {
                 frames(c.count);
                 break;
             case Command::Op::click: {
+                input().note_device(InputDevice::touch);  // a tap, as a player's
                 std::string why;
                 if (!event_system().click(object_of(c.target), why))
                     fail("expected " + c.target.text + " to take a click, got " + why);
                 break;
             }
             case Command::Op::down: {
+                input().note_device(InputDevice::touch);
                 std::string why;
                 if (!event_system().down(object_of(c.target), why))
                     fail("expected " + c.target.text + " to take a pointer, got " + why);
@@ -208,6 +210,7 @@ class Runner {
                 touch({{c.x, c.y}, {c.x2, c.y2}}, c.count);
                 break;
             case Command::Op::key:
+                input().note_device(InputDevice::keyboard);
                 input().set_key(c.name, true);
                 frames(c.count);
                 input().set_key(c.name, false);
@@ -335,6 +338,7 @@ class Runner {
 
     // Fingers 1, 2, ... down at those pixels for `count` frames, then up.
     void touch(const std::vector<glm::vec2>& at, int count) {
+        input().note_device(InputDevice::touch);
         for (std::size_t i = 0; i < at.size(); ++i) {
             const int finger = static_cast<int>(i) + 1;
             input().set_touch(finger, at[i].x, at[i].y);

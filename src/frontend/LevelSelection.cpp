@@ -12,6 +12,7 @@
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/LevelRecord.hpp"
+#include "progress/SkippedLevels.hpp"
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 
@@ -89,6 +90,9 @@ void LevelSelection::show_levels(LevelMode mode) {
         if (level >= shown) continue;
         const int stars = stored_stars(mode, level);
         if (sw::SceneObject* done = button.find_child("Done")) done->set_active(stars > 0);
+        // A skip is marked until the level is beaten.
+        if (sw::SceneObject* skipped = button.find_child("Skipped"))
+            skipped->set_active(stars == 0 && is_skipped(mode, level));
         if (sw::SceneObject* row = button.find_child("Stars")) {
             row->set_active(stars > 0);
             show_stars(*row, stars);

@@ -64,7 +64,8 @@ class LevelSelection : public sw::Behaviour {
     void initLevelSelection();
     sw::SceneObject& lock_overlay(int level);
     // Hides the buttons past the mode's count; marks completed levels with
-    // their "Done" badge and their stars (children found by name).
+    // their "Done" badge and their stars, and levels skipped and not beaten
+    // since with their "Skipped" mark (children found by name).
     void show_levels(LevelMode mode);
     sw::Routine LoadScene();
 

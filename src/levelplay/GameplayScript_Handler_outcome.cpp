@@ -13,6 +13,7 @@
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/LevelRecord.hpp"
+#include "progress/SkippedLevels.hpp"
 #include "progress/StoreScriptHandler.hpp"
 
 namespace sw::game {
@@ -282,6 +283,7 @@ void GameplayScript_Handler::unlock_skipped_to() {
         if (!ModeSelection::is_set(mode)) continue;
         const LevelModeKeys& keys = level_mode_keys(mode);
         auto& store = sw::settings();
+        mark_skipped(mode, store.get_int(keys.selected, 0));
         const int next_level = store.get_int(keys.selected, 0) + 1;
         const int last = static_cast<int>(level_list(mode).size()) - 1;
         if (next_level <= last && store.get_int(keys.unlocked, 0) < next_level)

@@ -21,14 +21,35 @@ void SettleTrigger::on_trigger_stay(sw::SceneObject& other) {
     const glm::vec3 at = other.transform().position();
     const float tilt = glm::degrees(
         std::acos(std::clamp(glm::dot(other.transform().up(), glm::vec3(0, 1, 0)), -1.0f, 1.0f)));
+    it->whole = wholeInside && wholly_inside(other);
     const bool resting = it->still >= 0.0f && glm::length(at - it->last) <= maxSpeed * dt &&
-                         tilt <= maxTilt && (!wholeInside || wholly_inside(other));
+                         tilt <= maxTilt && (!wholeInside || it->whole);
     it->still = resting ? it->still + dt : 0.0f;
     it->last = at;
+    show_lines();
     if (it->still + 1e-4f < seconds) return;
+    // Settled: the lines stay as they are, the load being inside.
     settled_ = true;
     inside_.clear();
     onSettled.invoke();
+}
+
+void SettleTrigger::show_lines() {
+    const bool lit = std::any_of(inside_.begin(), inside_.end(),
+                                 [](const Load& l) { return l.object && l.whole; });
+    if (lit == lit_) return;
+    lit_ = lit;
+    if (lit) own_colors_.assign(lines.size(), sw::Color{});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        sw::MeshRenderer* line = lines[i].get();
+        if (!line) continue;  // a missing line just stays as it is
+        if (lit) {
+            own_colors_[i] = line->color;
+            line->color = insideColor;
+        } else if (i < own_colors_.size()) {
+            line->color = own_colors_[i];
+        }
+    }
 }
 
 bool SettleTrigger::wholly_inside(const sw::SceneObject& other) const {
@@ -49,6 +70,7 @@ bool SettleTrigger::wholly_inside(const sw::SceneObject& other) const {
 
 void SettleTrigger::on_trigger_exit(sw::SceneObject& other) {
     std::erase_if(inside_, [&](const Load& l) { return !l.object || l.object.get() == &other; });
+    if (!settled_) show_lines();
 }
 
 void SettleTrigger::describe(sw::TypeBuilder<SettleTrigger>& t) {
@@ -57,7 +79,9 @@ void SettleTrigger::describe(sw::TypeBuilder<SettleTrigger>& t) {
         .field("maxTilt", &SettleTrigger::maxTilt)
         .field("tag", &SettleTrigger::tag)
         .field("wholeInside", &SettleTrigger::wholeInside)
-        .field("onSettled", &SettleTrigger::onSettled);
+        .field("onSettled", &SettleTrigger::onSettled)
+        .field("lines", &SettleTrigger::lines)
+        .field("insideColor", &SettleTrigger::insideColor);
 }
 
 }  // namespace sw::game

@@ -8,6 +8,74 @@
 
 namespace sw::game {
 
+namespace {
+
+// What a game controller calls the input that stands for a key.
+std::string_view pad_name(std::string_view key) {
+    struct Name {
+        std::string_view key, pad;
+    };
+    static constexpr Name kNames[] = {
+        {"R", "RB"},
+        {"F", "LB"},
+        {"C", "Y"},
+        {"Space", "X"},
+        {"Return", "A"},
+        {"Escape", "B"},
+        {"Up", "RT"},
+        {"Down", "LT"},
+        {"Left", "left stick"},
+        {"Right", "left stick"},
+        {"T", "right stick up"},
+        {"G", "right stick down"},
+        {"Home", "right stick left"},
+        {"End", "right stick right"},
+    };
+    for (const Name& n : kNames)
+        if (n.key == key) return n.pad;
+    return key;
+}
+
+}  // namespace
+
+std::string task_words(std::string_view text, sw::InputDevice device, bool* well_formed) {
+    if (well_formed) *well_formed = true;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find('{', at);
+        if (open == std::string_view::npos) break;
+        out.append(text, at, open - at);
+        const std::size_t close = text.find_first_of("{}", open + 1);
+        const std::size_t bar = text.find('|', open + 1);
+        if (close == std::string_view::npos || text[close] != '}' || bar > close ||
+            bar == open + 1 || bar + 1 == close) {
+            // Not a hint: keep the brace and go on after it.
+            if (well_formed) *well_formed = false;
+            out += '{';
+            at = open + 1;
+            continue;
+        }
+        const std::string_view key = text.substr(open + 1, bar - open - 1);
+        const std::string_view label = text.substr(bar + 1, close - bar - 1);
+        switch (device) {
+            case sw::InputDevice::keyboard:
+                out += key;
+                break;
+            case sw::InputDevice::pad:
+                out += pad_name(key);
+                break;
+            case sw::InputDevice::touch:
+                out += label;
+                break;
+        }
+        at = close + 1;
+    }
+    if (at < text.size()) out.append(text, at);
+    return out;
+}
+
 void TaskHandeler::start() {
     Instance = this;
     Player->set_active(true);
@@ -17,6 +85,13 @@ void TaskHandeler::start() {
 
 void TaskHandeler::update() {
     if (counter > 1) Parking->set_active(true);
+    if (sw::input().last_device() == line_device_) return;
+    if (taskNo < 0 || taskNo >= static_cast<int>(levelTask.size())) return;
+    const LevelTask* task = levelTask[static_cast<std::size_t>(taskNo)].get();
+    // Only a line with hints changes; others may have been replaced by a
+    // counter since (the rubble zone's).
+    if (!task || task->TaskDiscription.find('{') == std::string::npos) return;
+    write_line(*task);
 }
 
 void TaskHandeler::StartNewTask(float delay) {
@@ -42,7 +117,18 @@ sw::Routine TaskHandeler::show_task(float delay) {
 void TaskHandeler::show_current() {
     LevelTask& task = *sw::at(levelTask, taskNo, "levelTask");
     task.Tasks->set_active(true);
-    GameplayScript_Handler::gsh->ScreenUi->set_text(task.TaskDiscription);
+    bool well_formed = true;
+    task_words(task.TaskDiscription, line_device_, &well_formed);
+    if (!well_formed)
+        sw::log::warning(task.object().path() + " LevelTask: a '{' in \"" + task.TaskDiscription +
+                         "\" opens no {key|label} hint; shown as written");
+    write_line(task);
+}
+
+void TaskHandeler::write_line(const LevelTask& task) {
+    // Taken first: a missing task line is then logged once, not every frame.
+    line_device_ = sw::input().last_device();
+    GameplayScript_Handler::gsh->ScreenUi->set_text(task_words(task.TaskDiscription, line_device_));
 }
 
 sw::Routine TaskHandeler::cutSceneCalled() {

@@ -5,13 +5,22 @@
 // `Instance`.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "levelplay/LevelTask.hpp"
 #include "platform/core/behaviour.hpp"
+#include "platform/core/input.hpp"
 #include "platform/data/registry.hpp"
 
 namespace sw::game {
+
+// A task line names a control as "{R|Lift}": the key once the keyboard was
+// used ("R"), the game controller's name for it with a pad ("RB"), else the
+// on-screen button's label ("Lift"), so a touch screen never shows a key.
+// A brace that opens no "{key|label}" stays as written and clears
+// `well_formed`.
+std::string task_words(std::string_view text, sw::InputDevice device, bool* well_formed = nullptr);
 
 class TaskHandeler : public sw::Behaviour {
     SW_COMPONENT(TaskHandeler)
@@ -35,6 +44,8 @@ class TaskHandeler : public sw::Behaviour {
     static inline sw::Ref<TaskHandeler> Instance;
 
     void start() override;
+    // Also writes the task line again when the player changes between touch,
+    // keys and pad.
     void update() override;
 
     // Hides the current task and shows the next at once; `delay` only keeps
@@ -53,6 +64,9 @@ class TaskHandeler : public sw::Behaviour {
     sw::Routine show_task(float delay);
     // Activates task `taskNo` and writes its line.
     void show_current();
+    void write_line(const LevelTask& task);
+
+    sw::InputDevice line_device_ = sw::InputDevice::touch;  // the words on the line are for it
 };
 
 }  // namespace sw::game

@@ -43,6 +43,7 @@ void register_levelplay_types(TypeRegistry& registry) {
     registry.add<RubbleCounter>();
     registry.add<PourSpot>();
     registry.add<PlayerTrigger>();
+    registry.add<FailReason>();
     registry.add<Audience>();
     registry.add<student>();
     registry.add<GameManagerActivator>();

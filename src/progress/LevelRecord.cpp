@@ -6,6 +6,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/store/settings_store.hpp"
+#include "progress/SkippedLevels.hpp"
 
 namespace sw::game {
 
@@ -58,6 +59,7 @@ LevelResult record_completion(LevelMode mode, int level, float seconds, StarTime
     const int had = stored_stars(mode, level);
     r.best_stars = std::max(had, r.stars);
     if (r.best_stars > had) store.set_int(stars_key(mode, level), r.best_stars);
+    clear_skipped(mode, level);  // beaten now: the skip no longer counts
     return r;
 }
 

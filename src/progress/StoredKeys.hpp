@@ -144,6 +144,29 @@ inline std::string stars_key(LevelMode mode, int level) {
            std::to_string(level);
 }
 
+// ---- Skipped levels (progress/SkippedLevels.hpp) -------------------------------
+
+// Int, a bit per level (bit n: level n): levels passed by the skip video and
+// not beaten since. Absent is none.
+inline constexpr std::string_view kSkippedLevelsParking = "SkippedLevelsParking";
+inline constexpr std::string_view kSkippedLevelsRoad = "SkippedLevelsRoad";
+inline constexpr std::string_view kSkippedLevelsHouse = "SkippedLevelsHouse";
+inline constexpr std::string_view kSkippedLevelsDestructable = "SkippedLevelsDestructable";
+
+constexpr std::string_view skipped_levels_key(LevelMode mode) {
+    switch (mode) {
+        case LevelMode::parking:
+            return kSkippedLevelsParking;
+        case LevelMode::road:
+            return kSkippedLevelsRoad;
+        case LevelMode::house:
+            return kSkippedLevelsHouse;
+        case LevelMode::destructable:
+            break;
+    }
+    return kSkippedLevelsDestructable;
+}
+
 // ---- Daily and timed prizes ---------------------------------------------------
 // Written by the platform's DailyRewards and TimedRewards services, which
 // define them (a test keeps these the same); listed here with the game's.

@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
 
 #include "app/game_types.hpp"
 #include "frontend/LevelSelection.hpp"
 #include "levelplay/GameplayScript_Handler.hpp"
+#include "levelplay/LevelTask.hpp"
+#include "levelplay/TaskHandeler.hpp"
 #include "platform/backend/sdl_audio.hpp"
+#include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/data/scene_loader.hpp"
+#include "platform/ui/ui.hpp"
 #include "register_types_once.hpp"
 
 namespace {
@@ -83,6 +91,52 @@ TEST(ShippedScenes, TheLevelGridCountsTheGameplaySceneLevels) {
         static_cast<int>(game->HouseLevels.size()), static_cast<int>(game->Destructable.size())};
     EXPECT_EQ(screen->levelCounts, lists);
     for (int n : lists) EXPECT_LE(n, static_cast<int>(screen->Levels.size()));
+}
+
+// A task line's hint must name a key the game reads and, for a touch screen,
+// a button label that the level's machine really shows.
+TEST(ShippedScenes, TaskHintsNameRealKeysAndTheMachinesButtons) {
+    auto play = sw::load_scene_file("scenes/gameplay.json", shipped());
+    ASSERT_FALSE(play.error) << play.error->message();
+    auto walk = [](const sw::SceneObject& o, const std::function<void(const sw::SceneObject&)>& f) {
+        std::function<void(const sw::SceneObject&)> go = [&](const sw::SceneObject& x) {
+            f(x);
+            for (auto& c : x.children()) go(*c);
+        };
+        go(o);
+    };
+    const std::regex hint(R"(\{([^{}|]+)\|([^{}]+)\})");
+    int hints = 0;
+    for (auto& root : play.roots) {
+        if (root->name() != "Levels") continue;
+        for (auto& mode : root->children())
+            for (auto& level : mode->children()) {
+                std::set<std::string> labels;
+                walk(*level, [&](const sw::SceneObject& o) {
+                    if (o.name() != "Controls") return;
+                    walk(o, [&](const sw::SceneObject& t) {
+                        if (auto* text = t.get_component<sw::Text>()) labels.insert(text->text());
+                    });
+                });
+                walk(*level, [&](const sw::SceneObject& o) {
+                    auto* task = o.get_component<sw::game::LevelTask>();
+                    if (!task) return;
+                    const std::string& line = task->TaskDiscription;
+                    bool ok = false;
+                    sw::game::task_words(line, sw::InputDevice::touch, &ok);
+                    EXPECT_TRUE(ok) << o.path() << ": " << line;
+                    for (std::sregex_iterator m(line.begin(), line.end(), hint), end; m != end;
+                         ++m) {
+                        ++hints;
+                        EXPECT_TRUE(sw::known_key((*m)[1].str())) << o.path() << ": " << line;
+                        EXPECT_TRUE(labels.count((*m)[2].str()))
+                            << o.path() << ": no button says \"" << (*m)[2].str() << "\"";
+                    }
+                    EXPECT_EQ(line.find("(R)"), std::string::npos) << o.path() << ": " << line;
+                });
+            }
+    }
+    EXPECT_GE(hints, 7);
 }
 
 }  // namespace

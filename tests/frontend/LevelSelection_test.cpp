@@ -15,6 +15,7 @@
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/LevelRecord.hpp"
+#include "progress/SkippedLevels.hpp"
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 #include "register_types_once.hpp"
@@ -155,6 +156,33 @@ TEST_F(LevelSelectionTest, EachModeShowsItsOwnLevelCountAndMarksCompletedLevels)
                           star < want)
                     << "level " << level << " star " << star;
         }
+    }
+}
+
+// A skipped level not beaten since shows its skipped mark and no check; a
+// skipped one that was beaten shows only its check; the mark of another mode
+// shows nowhere here.
+TEST_F(LevelSelectionTest, SkippedLevelShowsItsMarkUntilItIsBeaten) {
+    using sw::game::LevelMode;
+    sw::game::mark_skipped(LevelMode::road, 1);
+    sw::game::mark_skipped(LevelMode::road, 2);
+    sw::game::mark_skipped(LevelMode::parking, 3);
+    sw::settings().set_int(sw::game::stars_key(LevelMode::road, 2), 1);  // beaten, key left over
+    sw::settings().set_int(sw::game::kTotalLevelsUnlockedRoad, 4);
+    LevelSelection& s = screen();
+    for (auto& button : s.Levels) {
+        button->create_child("Done").set_active(false);
+        button->create_child("Skipped").set_active(false);
+    }
+    frames(1);
+    struct Mark {
+        bool done, skipped;
+    };
+    const Mark want[] = {{false, false}, {false, true}, {true, false}, {false, false}};
+    for (int level = 0; level < 4; ++level) {
+        sw::SceneObject& button = *s.Levels[static_cast<std::size_t>(level)];
+        EXPECT_EQ(button.find_child("Done")->active_self(), want[level].done) << level;
+        EXPECT_EQ(button.find_child("Skipped")->active_self(), want[level].skipped) << level;
     }
 }
 

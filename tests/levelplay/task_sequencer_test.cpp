@@ -10,6 +10,7 @@
 
 #include "levelplay/LevelTask.hpp"
 #include "levelplay/gameplay_stage.hpp"
+#include "platform/core/input.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/data/scene_loader.hpp"
@@ -48,12 +49,14 @@ class TaskSequencerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         levelplay_test::reset_process_state();
+        sw::input().clear();
         GameplayScript_Handler::gsh.reset();
         TaskHandeler::Instance.reset();
     }
     void TearDown() override {
         GameplayScript_Handler::gsh.reset();
         TaskHandeler::Instance.reset();
+        sw::input().clear();
     }
 
     // Loads the level; the controller stays hidden (its own start-up is not
@@ -248,6 +251,92 @@ TEST_F(TaskSequencerTest, SceneDataCallsReachTheOperations) {
     EXPECT_EQ(h->counter, 1);
     info->op("PlayerPosition")->invoke(*h, {});
     EXPECT_EQ(shown(), "010");
+}
+
+// ---- Words for the input in use ----------------------------------------------
+
+struct WordsCase {
+    const char* text;
+    const char* touch;
+    const char* keyboard;
+    const char* pad;
+    bool well_formed;
+};
+
+TEST(TaskWords, HintsNameTheControlOfTheInputInUse) {
+    using D = sw::InputDevice;
+    const WordsCase cases[] = {
+        {"Lift it ({R|Lift})", "Lift it (Lift)", "Lift it (R)", "Lift it (RB)", true},
+        {"raise ({R|Boom up}) and run out ({T|Out})", "raise (Boom up) and run out (Out)",
+         "raise (R) and run out (T)", "raise (RB) and run out (right stick up)", true},
+        {"{F|Lower} first", "Lower first", "F first", "LB first", true},
+        // A key a pad has no name for is shown as the key.
+        {"({Q|Quit})", "(Quit)", "(Q)", "(Q)", true},
+        {"No hint here", "No hint here", "No hint here", "No hint here", true},
+        {"", "", "", "", true},
+        // Braces that make no hint stay as written; the hints around them work.
+        {"{R Lift} now", "{R Lift} now", "{R Lift} now", "{R Lift} now", false},
+        {"lift ({R|Lift", "lift ({R|Lift", "lift ({R|Lift", "lift ({R|Lift", false},
+        {"{|Lift} {R|}", "{|Lift} {R|}", "{|Lift} {R|}", "{|Lift} {R|}", false},
+        {"{{R|Lift}}", "{Lift}", "{R}", "{RB}", false},
+        {"a } b {F|Lower}", "a } b Lower", "a } b F", "a } b LB", true},
+    };
+    for (const WordsCase& c : cases) {
+        bool ok = !c.well_formed;
+        EXPECT_EQ(sw::game::task_words(c.text, D::touch, &ok), c.touch) << c.text;
+        EXPECT_EQ(ok, c.well_formed) << c.text;
+        EXPECT_EQ(sw::game::task_words(c.text, D::keyboard), c.keyboard) << c.text;
+        EXPECT_EQ(sw::game::task_words(c.text, D::pad), c.pad) << c.text;
+    }
+}
+
+// The line follows the input in use: touch words from the start, key words
+// once a key is pressed (a frame later), and back; a new task is written for
+// the input in use at once.
+TEST_F(TaskSequencerTest, TaskLineIsRewrittenWhenTheInputInUseChanges) {
+    load();
+    w.find_path("/Level/Tasks/T1")->get_component<LevelTask>()->TaskDiscription =
+        "Lift the beam ({R|Lift}), then lower it ({F|Lower})";
+    w.run_frame(kFrame);
+    sw::input().note_device(sw::InputDevice::keyboard);
+    w.run_frame(kFrame);
+    EXPECT_EQ(line->text(), "Drive to the site") << "a line without hints stays";
+    h->StartNewTask(0.0f);
+    EXPECT_EQ(line->text(), "Lift the beam (R), then lower it (F)");
+    struct Step {
+        sw::InputDevice device;
+        const char* line;
+    };
+    const Step steps[] = {
+        {sw::InputDevice::touch, "Lift the beam (Lift), then lower it (Lower)"},
+        {sw::InputDevice::pad, "Lift the beam (RB), then lower it (LB)"},
+        {sw::InputDevice::keyboard, "Lift the beam (R), then lower it (F)"},
+    };
+    for (const Step& s : steps) {
+        sw::input().note_device(s.device);
+        w.run_frame(kFrame);
+        EXPECT_EQ(line->text(), s.line);
+    }
+    // Something else writes the line (a counter): it stays until the input
+    // in use changes again.
+    line->set_text("Blocks: 3 / 5");
+    for (int i = 0; i < 5; ++i) w.run_frame(kFrame);
+    EXPECT_EQ(line->text(), "Blocks: 3 / 5");
+}
+
+TEST_F(TaskSequencerTest, BraceThatMakesNoHintIsShownAsWrittenAndWarnedOnce) {
+    load();
+    w.find_path("/Level/Tasks/T0")->get_component<LevelTask>()->TaskDiscription =
+        "Lift ({R|Lift) the beam ({F|Lower})";
+    const auto before = sw::log::line_count();
+    w.run_frame(kFrame);
+    EXPECT_EQ(line->text(), "Lift ({R|Lift) the beam (Lower)");
+    for (auto d : {sw::InputDevice::keyboard, sw::InputDevice::touch, sw::InputDevice::pad}) {
+        sw::input().note_device(d);
+        w.run_frame(kFrame);
+    }
+    EXPECT_EQ(line->text(), "Lift ({R|Lift) the beam (LB)");
+    EXPECT_EQ(levelplay_test::log_lines_with(before, "opens no {key|label} hint"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // data places them.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "platform/physics/physics.hpp"
 #include "platform/physics/vehicle_controller.hpp"
 #include "platform/render/effects.hpp"
+#include "platform/render/scene_render.hpp"
 #include "platform/services/path_follower.hpp"
 
 namespace {
@@ -261,6 +264,87 @@ TEST_F(TriggerTest, BarrierWithoutLevelFailedIsLoggedAndTheGameGoesOn) {
     EXPECT_EQ(lines_with("ERROR /Player PlayerTrigger.on_trigger_enter: reference 'LevelFailed'"),
               1);
     EXPECT_EQ(logged({"levelFailed"}).size(), 1u);
+}
+
+// What the failed relay says: the words of the thing hit (on it or on the
+// piece above it, the nearest first), else the relay's own.
+struct HitCase {
+    const char* what;
+    const char* own;     // the hit object's words, or null
+    const char* parent;  // its parent's words, or null
+    bool relay_words;    // the relay has a FailReason
+    const char* said;    // the relay's words after the hit
+};
+
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class TriggerHitTest : public TriggerTest, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(TriggerHitTest, RelayTakesTheWordsOfWhatWasHit) {
+    const HitCase& c = GetParam();
+    auto& relay = w.create_object("FailRelay");
+    relay.set_active(false);
+    sw::game::FailReason* words = nullptr;
+    if (c.relay_words) {
+        words = sw::add_registered<sw::game::FailReason>(relay);
+        words->reason = "You touched a barrier!";
+    }
+    auto& piece = w.create_object("Piece");
+    if (c.parent) sw::add_registered<sw::game::FailReason>(piece)->reason = c.parent;
+    auto& body = zone("Body", "Barrier");
+    body.set_parent(&piece);
+    if (c.own) sw::add_registered<sw::game::FailReason>(body)->reason = c.own;
+    auto& player = mover("Player", "Player");
+    sw::add_registered<sw::game::PlayerTrigger>(player)->LevelFailed = &relay;
+    run(2);
+    move_in(player);
+    run(2);
+    EXPECT_TRUE(relay.active_self());
+    if (words) {
+        EXPECT_EQ(words->reason, c.said);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hits, TriggerHitTest,
+    ::testing::Values(HitCase{"a cone", "You hit a cone!", nullptr, true, "You hit a cone!"},
+                      HitCase{"the piece names it", nullptr, "You hit a parked car!", true,
+                              "You hit a parked car!"},
+                      HitCase{"the nearest names it", "You hit a moving car!",
+                              "You hit a parked car!", true, "You hit a moving car!"},
+                      HitCase{"nothing names it", nullptr, nullptr, true, "You touched a barrier!"},
+                      HitCase{"a relay without words", "You hit a cone!", nullptr, false, ""}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// Two things hit one after the other: the first names the failure.
+TEST_F(TriggerTest, FirstThingHitNamesTheFailure) {
+    auto& relay = w.create_object("FailRelay");
+    relay.set_active(false);
+    auto* words = sw::add_registered<sw::game::FailReason>(relay);
+    words->reason = "You touched a barrier!";
+    auto obstacle = [&](const char* name, float x, const char* said) {
+        auto& o = zone(name, "Barrier");
+        o.transform().set_position({x, 0, 0});
+        sw::add_registered<sw::game::FailReason>(o)->reason = said;
+    };
+    obstacle("Cone", 0.0f, "You hit a cone!");
+    obstacle("Car", 5.0f, "You hit a parked car!");
+    auto& player = mover("Player", "Player");
+    sw::add_registered<sw::game::PlayerTrigger>(player)->LevelFailed = &relay;
+    run(2);
+    move_in(player);
+    run(2);
+    move_out(player);
+    run(2);
+    EXPECT_EQ(logged({"levelFailed"}).size(), 2u);
+    EXPECT_EQ(words->reason, "You hit a cone!");
 }
 
 // --- Audience ------------------------------------------------------------------
@@ -539,6 +623,69 @@ TEST_P(BayTest, CountsACarOnlyWhollyInsideItsLines) {
     car.transform().set_euler_angles({0, c.bay_yaw + c.car_yaw, 0});
     run(60);
     EXPECT_EQ(settled, c.counted ? 1 : 0);
+}
+
+// The bay's lines are green exactly while the car stands wholly inside,
+// moving or not, and get their own colour back when it leaves or sticks
+// out; a line gone missing is skipped.
+TEST_F(TriggerTest, BayLinesAreGreenWhileTheWholeCarIsInside) {
+    auto& bay = zone("Bay");
+    bay.get_component<sw::BoxCollider>()->size = {3, 2, 6};
+    auto* place = sw::add_registered<sw::game::SettleTrigger>(bay);
+    place->tag = "Player";
+    place->wholeInside = true;
+    place->seconds = 100.0f;  // never settles here
+    const sw::Color own{0.95f, 0.95f, 0.95f, 1.0f};
+    std::vector<sw::MeshRenderer*> lines;
+    for (const char* name : {"LineL", "LineR", "Gone"}) {
+        auto* mesh = sw::add_registered<sw::MeshRenderer>(w.create_object(name, &bay));
+        mesh->color = own;
+        lines.push_back(mesh);
+        place->lines.emplace_back(mesh);
+    }
+    w.destroy(lines[2]->object());
+    lines.pop_back();
+    auto& car = mover("Car", "Player");
+    car.get_component<sw::BoxCollider>()->size = {1.8f, 1, 4.6f};
+    struct Step {
+        const char* what;
+        glm::vec3 at;
+        bool green;
+    };
+    const Step steps[] = {
+        {"outside", {0, 0, -8}, false},
+        {"nose in", {0, 0, -4}, false},
+        {"wholly in", {0, 0, 0}, true},
+        {"rolling on inside", {0, 0, 0.5f}, true},
+        {"over the end line", {0, 0, 1.5f}, false},
+        {"back in", {0, 0, 0}, true},
+        {"gone", {0, 0, 9}, false},
+    };
+    for (const Step& st : steps) {
+        car.transform().set_position(st.at);
+        run(3);
+        for (auto* line : lines)
+            EXPECT_EQ(line->color, st.green ? place->insideColor : own) << st.what;
+    }
+}
+
+TEST_F(TriggerTest, BayLinesStayGreenOnceTheCarHasSettled) {
+    auto& bay = zone("Bay");
+    bay.get_component<sw::BoxCollider>()->size = {3, 2, 6};
+    auto* place = sw::add_registered<sw::game::SettleTrigger>(bay);
+    place->tag = "Player";
+    place->wholeInside = true;
+    place->seconds = 0.5f;
+    auto* line = sw::add_registered<sw::MeshRenderer>(w.create_object("Line", &bay));
+    place->lines.emplace_back(line);
+    auto& car = mover("Car", "Player");
+    car.get_component<sw::BoxCollider>()->size = {1.8f, 1, 4.6f};
+    car.transform().set_position({0, 0, 0});
+    run(60);
+    EXPECT_EQ(line->color, place->insideColor);
+    move_out(car);
+    run(3);
+    EXPECT_EQ(line->color, place->insideColor) << "the level is done with it";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -310,6 +310,38 @@ TEST_F(SdlInputTest, EventsSynthesizedFromTheOtherDeviceAreIgnored) {
     EXPECT_FALSE(sw::event_system().is_down(sw::EventSystem::kMouse));
 }
 
+// The device the player used last, event by event from a fresh start
+// (touch): only presses change it, never a let-go, a repeat, a resting
+// stick or a phone's back key.
+TEST_F(SdlInputTest, LastDeviceFollowsWhatWasPressed) {
+    using D = sw::InputDevice;
+    struct Step {
+        SDL_Event event;
+        D after;
+        const char* what;
+    };
+    const Step steps[] = {
+        {key(SDL_SCANCODE_AC_BACK, true), D::touch, "back key"},
+        {key(SDL_SCANCODE_AC_BACK, false), D::touch, "back key up"},
+        {key(SDL_SCANCODE_R, true), D::keyboard, "R"},
+        {finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f), D::touch, "finger down"},
+        {key(SDL_SCANCODE_R, false), D::touch, "R let go"},
+        {key(SDL_SCANCODE_R, true, true), D::touch, "R repeat"},
+        {pad_axis(0, SDL_CONTROLLER_AXIS_LEFTX, 3000), D::touch, "stick resting"},
+        {pad_axis(0, SDL_CONTROLLER_AXIS_LEFTX, -20000), D::pad, "stick pushed"},
+        {key(SDL_SCANCODE_F, true), D::keyboard, "F"},
+        {pad_button(0, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true), D::pad, "shoulder"},
+        {mouse_button(SDL_MOUSEBUTTONDOWN, 10, 10), D::touch, "mouse press"},
+        {pad_button(0, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false), D::touch, "shoulder up"},
+    };
+    EXPECT_EQ(sw::input().last_device(), D::touch);
+    for (const Step& s : steps) {
+        send(s.event);
+        frame();
+        EXPECT_EQ(sw::input().last_device(), s.after) << s.what;
+    }
+}
+
 class SdlMouseTest : public SdlInputTest {
   protected:
     void SetUp() override {

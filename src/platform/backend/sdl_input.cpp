@@ -207,6 +207,8 @@ const char* key_for(SDL_GameControllerButton button) {
 
 void on_axis(const SDL_ControllerAxisEvent& a) {
     const int v = a.value;
+    // A stick resting near its centre sends small motions: only a push counts.
+    if (std::abs(v) > kStickDeadZone) input().note_device(InputDevice::pad);
     if (a.axis < SDL_CONTROLLER_AXIS_MAX) {
         auto& amounts = state().axes[a.which];  // zeroed when new
         amounts[a.axis] = axis_amount(a.axis, v);
@@ -280,6 +282,7 @@ std::pair<float, float> to_screen(Uint32 window_id, float x, float y) {
 void pointer(int id, float x, float y, int phase) {  // 0 down, 1 move, 2 up
     switch (phase) {
         case 0:
+            input().note_device(InputDevice::touch);
             input().set_touch(id, x, y);
             event_system().pointer_down(id, x, y);
             break;
@@ -328,8 +331,12 @@ void handle_event(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) return;
-            if (const char* key = key_for(e.key.keysym.scancode))
+            if (const char* key = key_for(e.key.keysym.scancode)) {
+                // A phone's back key is no sign of a keyboard.
+                if (e.type == SDL_KEYDOWN && e.key.keysym.scancode != SDL_SCANCODE_AC_BACK)
+                    input().note_device(InputDevice::keyboard);
                 hold(key, keyboard_holder(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+            }
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -356,9 +363,12 @@ void handle_event(const SDL_Event& e) {
             return;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            if (const char* key = key_for(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+            if (const char* key =
+                    key_for(static_cast<SDL_GameControllerButton>(e.cbutton.button))) {
+                if (e.type == SDL_CONTROLLERBUTTONDOWN) input().note_device(InputDevice::pad);
                 hold(key, pad_holder(e.cbutton.which, e.cbutton.button),
                      e.type == SDL_CONTROLLERBUTTONDOWN);
+            }
             return;
         case SDL_CONTROLLERAXISMOTION:
             on_axis(e.caxis);

@@ -94,6 +94,7 @@ void Input::clear() {
     keys_.clear();
     raw_touches_.clear();
     touches_.clear();
+    device_ = InputDevice::touch;
 }
 
 Input& input() {

@@ -22,6 +22,9 @@ inline constexpr std::array<std::string_view, 18> kKeyNames = {
     "S",      "D",    "R",   "F",    "T",     "G",  "C",    "Space", "Return"};
 bool known_key(std::string_view name);
 
+// What the player last pressed with: words on screen name its controls.
+enum class InputDevice { touch, keyboard, pad };
+
 class Input {
   public:
     // Raw state, set by a backend at any time.
@@ -48,6 +51,14 @@ class Input {
     void set_axis(std::string_view name, float value);
     float axis(std::string_view name) const;
     const std::vector<Touch>& touches() const { return touches_; }
+
+    // Set by a backend when the player presses something: a key, a pad's
+    // button or stick, a finger or the mouse. Keys held from code (an
+    // on-screen button standing in for a key) do not count. Touch until
+    // anything else was used.
+    void note_device(InputDevice device) { device_ = device; }
+    InputDevice last_device() const { return device_; }
+
     void clear();
 
   private:
@@ -63,6 +74,7 @@ class Input {
     std::unordered_map<int, RawTouch> raw_touches_;
     std::vector<Touch> touches_;
     std::unordered_map<std::string, float> axes_;
+    InputDevice device_ = InputDevice::touch;
 };
 
 Input& input();
