@@ -155,6 +155,8 @@ void GameplayScript_Handler::declineExtraTime() {
     fail_reason_ = TimerScript::kOutOfTime;
     if (!settle(Outcome::failed, "declineExtraTime")) return;
     hideButtons();
+    hold_hud();
+    hold_driving();
     // The player said no: the failed screen comes now, not after the pause a
     // trigger's failure gets.
     levelFailedDialoug();
@@ -272,12 +274,15 @@ void GameplayScript_Handler::VideoRewarded() {
         return;
     }
     TimerScript& timer = *model->timerScript;
-    timer.time += timeToBeAlotedAfterRewardedVideo;
+    timer.time += extra_seconds();
     timer.stopTimer = false;
     timer.stopSpinner = false;
     start_routine(timer.StartCoundownTimer(), "StartCoundownTimer");
     rewardedAd->set_active(false);
     spinnerImage->set_fill_amount(0.0f);
+    // The HUD and the pedals come back with the time.
+    hold_hud();
+    hold_driving();
 }
 
 void GameplayScript_Handler::ExtraTimeVideo() {
