@@ -191,6 +191,7 @@ sw::Routine GameplayScript_Handler::loadingScreenHandler() {
         }
         if (model->containsCutScene) {
             hideButtons();
+            hide_skip_level();
             float half = model->cutSceneDuration * 0.5f;
             start_routine(model->cutSceneCalled(), "cutSceneCalled");
             co_await sw::wait_seconds(half);
@@ -202,6 +203,8 @@ sw::Routine GameplayScript_Handler::loadingScreenHandler() {
 }
 
 void GameplayScript_Handler::fixed_update() {
+    // Before the machine's own step reads the keys.
+    hold_driving();
     if (!Isloading) return;
     if (!LoadingImage) {
         // Once, not every physics step.
@@ -216,7 +219,10 @@ void GameplayScript_Handler::fixed_update() {
 
 void GameplayScript_Handler::ObjectiveDialoug() {
     // A level already over has no objective left to show.
-    if (primaryObjectives || outcome_ != Outcome::open) return;
+    if (outcome_ != Outcome::open) return;
+    // The intro is over, whichever way it ended.
+    show_skip_level();
+    if (primaryObjectives) return;
     primaryObjectives = true;
     // Play starts with the objective (for good at its close): the loading
     // screen and any cutscene are not the player's time.
@@ -242,7 +248,21 @@ void GameplayScript_Handler::hideButtons() {
 
 void GameplayScript_Handler::showButtons() {
     for (auto& button : gpButtons) button->set_active(true);
+    // In a level the pedals wait for the objective's close.
+    if (active_level_model() && !play_started()) return;
     if (DrivingCanvas && sw::VehicleController::current()) DrivingCanvas->set_active(true);
+}
+
+void GameplayScript_Handler::hide_skip_level() {
+    if (!SkipLevel || !SkipLevel->active_self()) return;
+    SkipLevel->set_active(false);
+    skip_level_held_ = true;
+}
+
+void GameplayScript_Handler::show_skip_level() {
+    if (!skip_level_held_) return;
+    skip_level_held_ = false;
+    if (SkipLevel) SkipLevel->set_active(true);
 }
 
 void GameplayScript_Handler::FreeMode() {
@@ -289,7 +309,10 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
         .field("runTimeText", &G::runTimeText)
         .field("bestTimeText", &G::bestTimeText)
         .field("completeStars", &G::completeStars)
-        .field("modeDoneText", &G::modeDoneText);
+        .field("modeDoneText", &G::modeDoneText)
+        .field("extraTimeLabel", &G::extraTimeLabel)
+        .field("hud", &G::hud)
+        .field("videoRewardButton", &G::videoRewardButton);
     t.field("Levels", &G::Levels)
         .field("RoadLevels", &G::RoadLevels)
         .field("HouseLevels", &G::HouseLevels)
@@ -359,6 +382,7 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
         .op("displayTimerScript", &G::displayTimerScript)
         .op("VideoRewarded", &G::VideoRewarded)
         .op("ExtraTimeVideo", &G::ExtraTimeVideo)
+        .op("declineExtraTime", &G::declineExtraTime)
         .op("playButtonSound", &G::playButtonSound);
     t.op("Roller", &G::Roller)
         .op("StoneLifter", &G::StoneLifter)

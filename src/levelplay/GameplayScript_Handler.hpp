@@ -55,6 +55,12 @@ class GameplayScript_Handler : public sw::Behaviour {
     sw::Ref<sw::Text> bestTimeText;
     sw::Ref<sw::SceneObject> completeStars;
     sw::Ref<sw::Text> modeDoneText;
+    // Optional: the time-out offer's video button label (it names the extra
+    // seconds), the HUD whose buttons hold under the offer, and the complete
+    // screen's video reward button (dimmed once it has paid).
+    sw::Ref<sw::Text> extraTimeLabel;
+    sw::Ref<sw::SceneObject> hud;
+    sw::Ref<sw::Button> videoRewardButton;
 
     // ---- Levels and player placement ----
     std::vector<sw::Ref<sw::SceneObject>> Levels;  // parking
@@ -116,6 +122,21 @@ class GameplayScript_Handler : public sw::Behaviour {
     void start() override;
     void fixed_update() override;
 
+    // ---- Play and the clock ----
+    // Play starts when the objective closes (after the loading screen and
+    // any cutscene). Before that, in a level, nothing fails on time and the
+    // driven machine does not move. Free mode plays from its start.
+    bool play_started() const;
+    bool objective_open() const;
+    // Why the level's countdown holds now, or null while it counts: only
+    // play counts, so the intro, the objective, the pause screen, the
+    // time-out offer and any advert hold it, and a decided level has none.
+    const char* countdown_hold() const;
+    // The countdown ran out: the first time it offers extra time and true;
+    // a second time the level fails (out of time) and false.
+    bool offer_extra_time();
+    bool offer_up() const;
+
     // Activate the selected level of that mode and keep its level model.
     void spawnLevel();
     void spawnLevelRoad();
@@ -171,15 +192,21 @@ class GameplayScript_Handler : public sw::Behaviour {
     // The time-out offer's button: a rewarded video, then the extra time.
     // The spinner holds while the video is up.
     void ExtraTimeVideo();
+    // The offer's "No thanks": the level fails out of time at once.
+    void declineExtraTime();
     void playButtonSound();
     // The app went to the background: a level in play waits behind its pause
     // screen until the player resumes. Not over an outcome or the loading
     // screen; a pause screen already up stays as it is. True when it paused.
     bool pauseForBackground();
-    // The back key opens the pause screen, and closes it as Resume does; the
-    // objective's close starts the run's time.
+    // The back key opens the pause screen, and closes it as Resume does; on
+    // the complete and failed screens it does what Home does, and over the
+    // objective nothing. The objective's close starts the run's time.
     void late_update() override;
     bool paused() const;
+    // Why the pause screen may not open now (the level is decided, the
+    // objective is up), or null.
+    const char* pause_refused() const;
 
     // ---- Free mode and player placement ----
     void Roller();
@@ -202,6 +229,10 @@ class GameplayScript_Handler : public sw::Behaviour {
     void resetButtonPressed();
 
     static constexpr int kVideoReward = 500;
+    // The failed screen's buttons wake this long after it opens.
+    static constexpr float kResultTapLock = 0.5f;
+    // The offer's seconds when timeToBeAlotedAfterRewardedVideo is unusable.
+    static constexpr float kDefaultExtraSeconds = 30.0f;
 
     // The current level model of that mode, or null outside it.
     LevelModel_Handler* returnLevelModelHandler() const { return currentLevelModel.get(); }
@@ -234,6 +265,31 @@ class GameplayScript_Handler : public sw::Behaviour {
     }
     // Skipping by video opens the level skipped to.
     void unlock_skipped_to();
+    // The back key, once per press.
+    void back();
+    // Notes the objective's close: the run's time and the countdown start.
+    void note_objective_closed();
+    // Keeps the driven machine's controls (and so its keys) off before play
+    // and under the offer, and gives them back after.
+    void hold_driving();
+    // The HUD's buttons hold (not tappable, dimmed) while the offer is up.
+    void hold_hud();
+    // The failed screen ignores taps for its first moment, so a late tap
+    // meant for the time-out offer does not land on its buttons.
+    void lock_result_buttons(sw::SceneObject& screen);
+    sw::Routine release_result_buttons();
+    // Shows the video reward button as it stands: dimmed once paid or
+    // while its video is up.
+    void refresh_video_button();
+    // The intro's Skip stands alone: Skip Level waits for the objective.
+    void hide_skip_level();
+    void show_skip_level();
+    // Every button under `root` that takes taps now stops taking them;
+    // `held` lists them for give_back.
+    static void hold_buttons(sw::SceneObject& root, std::vector<sw::Ref<sw::Button>>& held);
+    static void give_back(std::vector<sw::Ref<sw::Button>>& held);
+    float extra_seconds() const;
+    void show_extra_time_label();
 
     Outcome outcome_ = Outcome::open;
     std::string fail_reason_;
@@ -241,6 +297,14 @@ class GameplayScript_Handler : public sw::Behaviour {
     double play_started_ = 0.0;
     bool objective_closed_ = false;
     double play_ended_ = -1.0;  // negative while the level is open
+    bool offered_ = false;      // the time-out offer came once this attempt
+    bool canvas_held_ = false;  // the driving canvas is off by hold_driving
+    bool skip_level_held_ = false;
+    std::vector<sw::Ref<sw::Button>> held_hud_;
+    bool hud_held_ = false;
+    std::vector<sw::Ref<sw::Button>> locked_result_;
+    enum class VideoReward { open, showing, paid };
+    VideoReward video_reward_ = VideoReward::open;
 
     sw::Routine loadingScreenHandler();
     sw::Routine TimeDelay(float delay);

@@ -2,7 +2,9 @@
 // countdown and its extra time), the free-mode machine pickers and the
 // player placement operations.
 #include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "frontend/ModeSelection.hpp"
 #include "frontend/SelectionStoreHandler.hpp"
@@ -31,9 +33,149 @@ constexpr std::array<sw::Ref<sw::SceneObject> G::*, kMachineCount> kMachineObjec
     &G::ForkiLifterMachine, &G::TelehandlerMAchine, &G::LoaderMachine};
 }  // namespace
 
+void GameplayScript_Handler::hold_buttons(sw::SceneObject& root,
+                                          std::vector<sw::Ref<sw::Button>>& held) {
+    if (auto* b = root.get_component<sw::Button>(); b && b->interactable) {
+        b->set_interactable(false);
+        held.emplace_back(b);
+    }
+    for (const auto& c : root.children()) hold_buttons(*c, held);
+}
+
+void GameplayScript_Handler::give_back(std::vector<sw::Ref<sw::Button>>& held) {
+    for (auto& b : held)
+        if (b) b->set_interactable(true);
+    held.clear();
+}
+
+// ---- Play and the clock ------------------------------------------------------------
+
+bool GameplayScript_Handler::play_started() const {
+    // The close button hides the dialog before late_update notes it.
+    return objective_closed_ || (primaryObjectives && !(objDialoug && objDialoug->active_self()));
+}
+
+bool GameplayScript_Handler::objective_open() const {
+    return outcome_ == Outcome::open && objDialoug && objDialoug->active_in_hierarchy();
+}
+
+bool GameplayScript_Handler::offer_up() const {
+    return outcome_ == Outcome::open && rewardedAd && rewardedAd->active_in_hierarchy();
+}
+
+const char* GameplayScript_Handler::countdown_hold() const {
+    if (outcome_ != Outcome::open) return "the level is decided";
+    // Free mode and a level without its model have no countdown to hold.
+    if (active_level_model() && !play_started()) return "play has not started";
+    if (paused()) return "paused";
+    if (offer_up()) return "the time-out offer is up";
+    if (sw::ads().advert_up()) return "an advert is up";
+    return nullptr;
+}
+
+void GameplayScript_Handler::note_objective_closed() {
+    if (objective_closed_ || outcome_ != Outcome::open || !primaryObjectives || !play_started())
+        return;
+    objective_closed_ = true;
+    // The run is timed from here: reading the objective is not the
+    // player's time.
+    play_started_ = sw::clock_of(*this).game_time;
+}
+
+void GameplayScript_Handler::hold_driving() {
+    const bool hold =
+        outcome_ == Outcome::open && ((active_level_model() && !play_started()) || offer_up());
+    if (hold) {
+        if (DrivingCanvas && DrivingCanvas->active_self()) {
+            DrivingCanvas->set_active(false);
+            canvas_held_ = true;
+        }
+        return;
+    }
+    if (!canvas_held_) return;
+    canvas_held_ = false;
+    // A decided level keeps its pedals off.
+    if (outcome_ == Outcome::open && DrivingCanvas && sw::VehicleController::current())
+        DrivingCanvas->set_active(true);
+}
+
+void GameplayScript_Handler::hold_hud() {
+    const bool hold = offer_up();
+    if (hold == hud_held_) return;
+    hud_held_ = hold;
+    if (!hold) {
+        give_back(held_hud_);
+        return;
+    }
+    if (hud) hold_buttons(*hud, held_hud_);
+}
+
+float GameplayScript_Handler::extra_seconds() const {
+    if (std::isfinite(timeToBeAlotedAfterRewardedVideo) && timeToBeAlotedAfterRewardedVideo > 0.0f)
+        return timeToBeAlotedAfterRewardedVideo;
+    return kDefaultExtraSeconds;
+}
+
+void GameplayScript_Handler::show_extra_time_label() {
+    if (!extraTimeLabel) return;
+    const long seconds = std::lround(extra_seconds());
+    extraTimeLabel->set_text("+" + std::to_string(seconds) + " s Video");
+}
+
+bool GameplayScript_Handler::offer_extra_time() {
+    const std::string where = object().path() + " GameplayScript_Handler: ";
+    if (offered_) {
+        sw::log::info(where + "out of time again; no second offer");
+        LevelFailedBecause(TimerScript::kOutOfTime);
+        return false;
+    }
+    offered_ = true;
+    if (!std::isfinite(timeToBeAlotedAfterRewardedVideo) ||
+        timeToBeAlotedAfterRewardedVideo <= 0.0f)
+        sw::log::warning(where + "timeToBeAlotedAfterRewardedVideo " +
+                         std::to_string(timeToBeAlotedAfterRewardedVideo) +
+                         " is not usable; the offer gives " +
+                         std::to_string(std::lround(kDefaultExtraSeconds)) + " s");
+    show_extra_time_label();
+    rewardedAd->set_active(true);
+    // Held from this frame on, whatever runs after the watch.
+    hold_driving();
+    hold_hud();
+    return true;
+}
+
+void GameplayScript_Handler::declineExtraTime() {
+    if (!offer_up()) {
+        sw::log::info(object().path() +
+                      " GameplayScript_Handler.declineExtraTime: no offer is up; ignored");
+        return;
+    }
+    SoundManager::click();
+    rewardedAd->set_active(false);
+    fail_reason_ = TimerScript::kOutOfTime;
+    if (!settle(Outcome::failed, "declineExtraTime")) return;
+    hideButtons();
+    hold_hud();
+    hold_driving();
+    // The player said no: the failed screen comes now, not after the pause a
+    // trigger's failure gets.
+    levelFailedDialoug();
+}
+
 // ---- Pause, back key, click ------------------------------------------------------
 
+const char* GameplayScript_Handler::pause_refused() const {
+    if (outcome_ != Outcome::open) return "the level is over";
+    if (objective_open()) return "the objective is up";
+    return nullptr;
+}
+
 void GameplayScript_Handler::pauseGameDialoug() {
+    if (const char* why = pause_refused()) {
+        sw::log::info(object().path() + " GameplayScript_Handler.pauseGameDialoug: not paused, " +
+                      why);
+        return;
+    }
     SoundManager::click();
     pauseScreen->set_active(true);
 }
@@ -46,24 +188,33 @@ void GameplayScript_Handler::resumeGameplay() {
 }
 
 void GameplayScript_Handler::late_update() {
-    // The run is timed from the objective's close: the pedals come with it,
-    // so reading the objective is not the player's time.
-    if (primaryObjectives && !objective_closed_ && outcome_ == Outcome::open && objDialoug &&
-        !objDialoug->active_self()) {
-        objective_closed_ = true;
-        play_started_ = sw::clock_of(*this).game_time;
-    }
+    note_objective_closed();
+    hold_driving();
+    hold_hud();
     // An advert on screen has the player's attention; back is not for the game.
     if (sw::ads().advert_up() || !sw::input().key_pressed("Escape")) return;
+    back();
+}
+
+void GameplayScript_Handler::back() {
+    if (outcome_ != Outcome::open) {
+        // On its way out already, or its screen not up yet: nothing.
+        if (loadingScreen && loadingScreen->active_in_hierarchy()) return;
+        const bool result_up = (completeScreen && completeScreen->active_in_hierarchy()) ||
+                               (failedScreen && failedScreen->active_in_hierarchy());
+        if (result_up) home();
+        return;
+    }
     // Back on the pause screen does what its Resume does.
     if (paused())
         resumeGameplay();
-    else
+    else if (!objective_open())
         pauseGameDialoug();
 }
 
 bool GameplayScript_Handler::pauseForBackground() {
-    const char* why = outcome_ != Outcome::open                               ? "the level is over"
+    // Over the objective the clock holds anyway; nothing to pause.
+    const char* why = pause_refused()                                         ? pause_refused()
                       : loadingScreen && loadingScreen->active_in_hierarchy() ? "loading"
                       : paused()                                              ? "already paused"
                                                                               : nullptr;
@@ -123,12 +274,15 @@ void GameplayScript_Handler::VideoRewarded() {
         return;
     }
     TimerScript& timer = *model->timerScript;
-    timer.time += timeToBeAlotedAfterRewardedVideo;
+    timer.time += extra_seconds();
     timer.stopTimer = false;
     timer.stopSpinner = false;
     start_routine(timer.StartCoundownTimer(), "StartCoundownTimer");
     rewardedAd->set_active(false);
     spinnerImage->set_fill_amount(0.0f);
+    // The HUD and the pedals come back with the time.
+    hold_hud();
+    hold_driving();
 }
 
 void GameplayScript_Handler::ExtraTimeVideo() {

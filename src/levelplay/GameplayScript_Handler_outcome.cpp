@@ -61,6 +61,12 @@ bool GameplayScript_Handler::settle(Outcome wanted, const char* entry) {
                       outcome_name(outcome_) + " already; ignored");
         return false;
     }
+    // Nothing is played yet while the objective is up: no failure then.
+    if (wanted == Outcome::failed && objective_open()) {
+        sw::log::info(object().path() + " GameplayScript_Handler." + entry +
+                      ": the objective is up; no failure before play");
+        return false;
+    }
     outcome_ = wanted;
     play_ended_ = sw::clock_of(*this).game_time;
     // The countdown ends with the level: no time-out behind the screens.
@@ -98,7 +104,7 @@ void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
 }
 
 void GameplayScript_Handler::LevelFailedBecause(const std::string& reason) {
-    if (outcome_ == Outcome::open) fail_reason_ = reason;
+    if (outcome_ == Outcome::open && !objective_open()) fail_reason_ = reason;
     levelFail_CompleteStatusEvent(false);
 }
 
@@ -191,6 +197,7 @@ void GameplayScript_Handler::levelCompleteDialoug() {
 void GameplayScript_Handler::levelFailedDialoug() {
     if (!settle(Outcome::failed, "levelFailedDialoug")) return;
     failedScreen->set_active(true);
+    lock_result_buttons(*failedScreen);
     if (failedReasonText)
         failedReasonText->set_text(fail_reason_.empty() ? "The job is not done." : fail_reason_);
 }
@@ -256,10 +263,42 @@ void GameplayScript_Handler::leave_to(int scene) {
 // ---- Rewarded videos ----------------------------------------------------------------
 
 void GameplayScript_Handler::RewardTwoX() {
+    // One video reward per result: a second tap while its video is up, or
+    // after it paid, asks for nothing.
+    if (video_reward_ != VideoReward::open) {
+        sw::log::info(object().path() + " GameplayScript_Handler.RewardTwoX: " +
+                      (video_reward_ == VideoReward::paid ? "already paid for this result"
+                                                          : "its video is up") +
+                      "; ignored");
+        return;
+    }
+    video_reward_ = VideoReward::showing;
+    refresh_video_button();
     sw::Ref<GameplayScript_Handler> self(this);
     sw::ads().show_rewarded([self](bool watched) {
         if (self) self->reward(watched);
     });
+}
+
+void GameplayScript_Handler::refresh_video_button() {
+    if (!videoRewardButton) return;
+    const bool locked = std::any_of(locked_result_.begin(), locked_result_.end(),
+                                    [&](auto& b) { return b.get() == videoRewardButton.get(); });
+    // The screen's first moment gives it back with the rest.
+    if (!locked) videoRewardButton->set_interactable(video_reward_ == VideoReward::open);
+}
+
+void GameplayScript_Handler::lock_result_buttons(sw::SceneObject& screen) {
+    if (!locked_result_.empty()) return;  // a second dialog of the same result
+    hold_buttons(screen, locked_result_);
+    if (locked_result_.empty()) return;
+    start_routine(release_result_buttons(), "release_result_buttons");
+}
+
+sw::Routine GameplayScript_Handler::release_result_buttons() {
+    co_await sw::wait_seconds(kResultTapLock);
+    give_back(locked_result_);
+    refresh_video_button();
 }
 
 void GameplayScript_Handler::skipLevelReward() {
@@ -270,12 +309,21 @@ void GameplayScript_Handler::skipLevelReward() {
 }
 
 void GameplayScript_Handler::reward(bool watched) {
+    if (video_reward_ == VideoReward::paid) {
+        sw::log::info(object().path() +
+                      " GameplayScript_Handler.reward: already paid for this result; ignored");
+        return;
+    }
     if (!watched) {
         sw::log::info("Video Unavailable");
+        video_reward_ = VideoReward::open;  // the player may try again
+        refresh_video_button();
         return;
     }
     add_stored_coins(kVideoReward);
     show_coins_earned(kVideoReward);
+    video_reward_ = VideoReward::paid;
+    refresh_video_button();
 }
 
 void GameplayScript_Handler::unlock_skipped_to() {

@@ -5,6 +5,7 @@
 
 #include "levelplay/GameplayScript_Handler.hpp"
 #include "platform/core/world.hpp"
+#include "platform/services/ads.hpp"
 
 namespace sw::game {
 
@@ -30,10 +31,16 @@ void TimerScript::start() {
     start_routine(StartCoundownTimer(), "StartCoundownTimer");
 }
 
+bool TimerScript::held() {
+    const GameplayScript_Handler* gameplay = GameplayScript_Handler::gsh.get();
+    return gameplay && gameplay->countdown_hold();
+}
+
 sw::Routine TimerScript::StartCoundownTimer() {
     if (stopTimer) co_return;
-    // One frame's time per cycle, whatever the wait below spans.
-    time -= sw::time().delta_time();
+    // One frame's time per cycle, whatever the wait below spans; only play
+    // counts.
+    if (!held()) time -= sw::time().delta_time();
     co_await sw::wait_seconds(0.01);
     timerText->set_text(time_left_text(time));
     if (time < 10.0f) timerText->color = kWarningColor;  // nothing turns it back
@@ -46,14 +53,21 @@ void TimerScript::late_update() {
     // A level already complete or failed has no time-out.
     if (gameplay.outcome() != GameplayScript_Handler::Outcome::open) return;
     if (time <= kTimeOutAt && !stopTimer) {
+        // No time-out before play (a level given next to no time) or under
+        // the pause screen or an advert.
+        if (gameplay.countdown_hold()) return;
         stopTimer = true;
-        gameplay.rewardedAd->set_active(true);
+        if (!gameplay.offer_extra_time()) {
+            object().set_active(false);
+            return;
+        }
     }
     if (!stopTimer) return;
     sw::Image& spinner = *gameplay.spinnerImage;
-    // The pause screen holds the offer's grace time too.
-    if (!stopSpinner && !gameplay.paused())
-        spinner.set_fill_amount(spinner.fill_amount() + kSpinnerStep);
+    // The pause screen and an advert hold the offer's grace time too.
+    if (!stopSpinner && !gameplay.paused() && !sw::ads().advert_up())
+        spinner.set_fill_amount(spinner.fill_amount() +
+                                kSpinnerPerSecond * static_cast<float>(sw::time().delta_time()));
     if (spinner.fill_amount() > kSpinnerFull) {
         // The offer goes before the failed screen comes.
         gameplay.rewardedAd->set_active(false);

@@ -24,15 +24,19 @@ class TimerScript : public sw::Behaviour {
     void start() override;
 
     // One countdown cycle; each starts the next on the timer's own object.
+    // A cycle takes nothing off while the gameplay controller holds the
+    // countdown (see GameplayScript_Handler::countdown_hold).
     sw::Routine StartCoundownTimer();
+    static bool held();
 
-    // The time-out watch: at 0.5 s left the countdown stops and the offer
-    // of extra time shows; its spinner fills 0.004 a frame (rendered
-    // frames, not seconds) and past 0.99 the level fails and this object
-    // goes inactive.
+    // The time-out watch: at 0.5 s left (in play) the countdown stops and
+    // the offer of extra time shows, once an attempt; its spinner fills in
+    // game seconds and past 0.99 the level fails and this object goes
+    // inactive. A second time-out fails at once.
     void late_update() override;
     static constexpr float kTimeOutAt = 0.5f;
-    static constexpr float kSpinnerStep = 0.004f;
+    // About 4 s of grace: the offer's fill per second.
+    static constexpr float kSpinnerPerSecond = 0.24f;
     static constexpr float kSpinnerFull = 0.99f;
     // What the failed screen says when the time-out ends the level.
     static constexpr const char* kOutOfTime = "Out of time!";

@@ -64,8 +64,9 @@ struct PauseCase {
 
 TEST_F(LifecycleTest, PausesOnlyALevelInPlayAndTheScreenWaitsForThePlayer) {
     const PauseCase cases[] = {
-        {"in play", [](Stage& s) { s.until(3.5); }, true, "paused, the app is in the background"},
+        {"in play", [](Stage& s) { s.start_play(); }, true, "paused, the app is in the background"},
         {"loading", [](Stage& s) { s.frames(2); }, false, "not paused: loading"},
+        {"objective up", [](Stage& s) { s.until(3.5); }, false, "not paused: the objective is up"},
         {"decided",
          [](Stage& s) {
              s.until(3.5);
@@ -82,7 +83,7 @@ TEST_F(LifecycleTest, PausesOnlyALevelInPlayAndTheScreenWaitsForThePlayer) {
          false, "not paused: the level is over"},
         {"already paused",
          [](Stage& s) {
-             s.until(3.5);
+             s.start_play();
              s.gs->pauseGameDialoug();
          },
          true, "not paused: already paused"},
@@ -150,7 +151,7 @@ TEST_F(LifecycleTest, OutsideALevelTheStoreIsFlushedAndTheSoundPauses) {
 TEST_F(LifecycleTest, AMissingPauseScreenIsLoggedAfterTheStoreAndTheSound) {
     Stage s;
     s.add_level<LevelModel_Handler>(LevelMode::parking);
-    s.until(3.5);
+    s.start_play();
     s.gs->pauseScreen = nullptr;
     sw::report_app_event(AppEvent::minimize, "minimised");
     EXPECT_EQ(flushes(), 1);

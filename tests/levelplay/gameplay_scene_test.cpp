@@ -32,6 +32,17 @@ class GameplaySceneTest : public ::testing::Test {
         for (auto& root : r.roots) w.add_root(std::move(root));
         return w.find<GameplayScript_Handler>();
     }
+
+    // The objective's Start, as the player taps it once it is up (after any
+    // cutscene): play begins.
+    static void close_objective(sw::World& w) {
+        sw::SceneObject* close = w.find_path("/UI/ObjectiveDialog/CloseButton");
+        ASSERT_NE(close, nullptr);
+        for (int f = 0; f < 60 * 30 && !close->active_in_hierarchy(); ++f) w.run_frame(kFrame);
+        ASSERT_TRUE(close->active_in_hierarchy()) << "the objective is up";
+        close->get_component<sw::Button>()->on_click.invoke();
+        w.run_frame(kFrame);
+    }
 };
 
 TEST(GameplaySceneList, LevelSelectionAndGameplayHaveTheNamesTheGameLoadsBy) {
@@ -271,6 +282,7 @@ TEST_F(GameplaySceneTest, EveryStoreMachineDrivesAMarkedParkingLevel) {
         gs->LevelNo = 0;
         gs->TempLevelParking = true;
         for (int f = 0; f < 60 * 4; ++f) w.run_frame(kFrame);
+        close_objective(w);
         ASSERT_TRUE(gs->returnLevelModelHandler()->storeMachine);
         sw::VehicleController* v = sw::VehicleController::current();
         ASSERT_NE(v, nullptr);
@@ -523,6 +535,7 @@ TEST_F(GameplaySceneTest, EveryLevelCanBeDrivenToItsCompleteScreen) {
         // Two frames more, as a script's start: the parking levels' traffic
         // runs on the level's own clock.
         for (int f = 0; f < static_cast<int>(r.start * 60.0f + 0.5f) + 2; ++f) w.run_frame(kFrame);
+        close_objective(w);
         sw::VehicleController* v = sw::VehicleController::current();
         ASSERT_NE(v, nullptr);
         for (const Leg& leg : r.legs) {

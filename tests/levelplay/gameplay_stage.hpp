@@ -236,6 +236,15 @@ struct Stage {
     void frames(int n) {
         for (int i = 0; i < n; ++i) w.run_frame(kFrame);
     }
+    // Past the loading screen, and the objective closed as its Start button
+    // does: the level is in play from the next frame.
+    void start_play() {
+        until(gs->loadingScreenDisplayTime + 0.05);
+        dialog->set_active(false);
+        gs->showButtons();
+        gs->displayTimerScript();
+        frames(1);
+    }
     // Runs frames until game time reaches `t` seconds since the world began.
     void until(double t) {
         while (w.time().game_time + 1e-9 < t) w.run_frame(kFrame);

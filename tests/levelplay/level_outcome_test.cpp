@@ -199,8 +199,7 @@ TEST_F(OutcomeTest, FailStatusHidesButtonsAtOnceAndFailsTwoSecondsLater) {
     ModeSelection::select_mode(GameMode::parking);
     Stage s;
     add_levels<LevelModel_Handler>(s, LevelMode::parking, 3);
-    s.until(4.0);  // past the loading screen: buttons up
-    s.gs->showButtons();
+    s.start_play();  // buttons up
     const double t0 = s.w.time().game_time;
     s.gs->levelFail_CompleteStatusEvent(false);
     EXPECT_TRUE(s.buttons_hidden());
@@ -594,7 +593,8 @@ TEST_F(OutcomeTest, BackOnThePauseScreenResumesAndThePauseHoldsTheOfferSpinner) 
     Stage s;
     s.w.input_hook = [] { sw::input().new_frame(); };
     add_levels<LevelModel_Handler>(s, LevelMode::parking, 1, {.timed = true, .time = 0.5f});
-    s.frames(2);
+    s.start_play();
+    s.frames(1);
     ASSERT_TRUE(s.rewarded_ad->active_self());
     auto back = [&] {
         sw::input().set_key("Escape", true);
@@ -622,7 +622,7 @@ class TimeOutTest : public OutcomeTest {
     template <class Model>
     TimerScript& timed_level(Stage& s, LevelMode mode, float seconds) {
         add_levels<Model>(s, mode, 1, {.timed = true, .time = seconds});
-        s.frames(1);
+        s.start_play();
         return *s.gs->level_model(mode)->timerScript;
     }
     // Frames until the failed screen shows (at most `limit`).
@@ -635,22 +635,28 @@ class TimeOutTest : public OutcomeTest {
     }
 };
 
-TEST_F(TimeOutTest, ShortTimeOffersAtOnceAndFailsOnThe248thFrameThenTwoSecondsLater) {
-    ModeSelection::select_mode(GameMode::parking);
-    Stage s;
-    TimerScript& timer = timed_level<LevelModel_Handler>(s, LevelMode::parking, 0.5f);
-    // The watch ran in the first frame already.
-    EXPECT_TRUE(timer.stopTimer);
-    EXPECT_TRUE(s.rewarded_ad->active_self());
-    EXPECT_FLOAT_EQ(s.spinner->fill_amount(), 0.004f);
-    // 247 more frames of watching, counted in frames whatever the time scale.
-    sw::set_time_scale(0.0f);
-    EXPECT_EQ(frames_until_fail_call(s, timer, 400), 247);
-    sw::set_time_scale(1.0f);
-    EXPECT_TRUE(s.buttons_hidden());
-    EXPECT_FALSE(s.failed->active_self());
-    s.until(s.w.time().game_time + 2.02);
-    EXPECT_TRUE(s.failed->active_self());
+TEST_F(TimeOutTest, TheOfferFillsInSecondsAndFailsTwoSecondsLater) {
+    // The grace time is the same at any frame rate.
+    for (const double frame : {1.0 / 60.0, 1.0 / 30.0}) {
+        SCOPED_TRACE(frame);
+        reset_process_state();
+        ModeSelection::select_mode(GameMode::parking);
+        Stage s;
+        TimerScript& timer = timed_level<LevelModel_Handler>(s, LevelMode::parking, 0.5f);
+        // The watch ran in the first frame of play already.
+        EXPECT_TRUE(timer.stopTimer);
+        EXPECT_TRUE(s.rewarded_ad->active_self());
+        const double offered = s.w.time().game_time;
+        while (timer.object().active_self() && s.w.time().game_time < offered + 10.0)
+            s.w.run_frame(frame);
+        EXPECT_NEAR(s.w.time().game_time - offered,
+                    TimerScript::kSpinnerFull / TimerScript::kSpinnerPerSecond, frame + 1e-6);
+        EXPECT_TRUE(s.buttons_hidden());
+        EXPECT_FALSE(s.rewarded_ad->active_self());
+        EXPECT_FALSE(s.failed->active_self());
+        s.until(s.w.time().game_time + 2.05);
+        EXPECT_TRUE(s.failed->active_self());
+    }
 }
 
 TEST_F(TimeOutTest, ExtraTimeSavesTheLevelInEveryMode) {
@@ -683,7 +689,7 @@ TEST_F(TimeOutTest, ExtraTimeSavesTheLevelInEveryMode) {
                 timer = &timed_level<LevelModel_HandlerDestructable>(s, c.levels, 1.0f);
                 break;
         }
-        s.until(1.0);
+        s.until(s.w.time().game_time + 1.0);
         ASSERT_TRUE(timer->stopTimer);
         s.frames(30);
         const float left = timer->time;
@@ -750,18 +756,59 @@ TEST_F(OutcomeTest, BackKeyPausesWithoutStoppingTimeAndResumeGoesOn) {
     EXPECT_EQ(sw::ads().interstitials_requested(), 1);
 }
 
-TEST_F(OutcomeTest, BackKeyOverTheCompleteScreenOpensThePauseScreen) {
-    ModeSelection::select_mode(GameMode::parking);
-    Stage s;
-    s.w.input_hook = [] { sw::input().new_frame(); };
-    add_levels<LevelModel_Handler>(s, LevelMode::parking, 1);
-    s.frames(1);
-    s.gs->levelCompleteDialoug();
-    sw::input().set_key("Escape", true);
-    s.frames(3);  // held: one press only
-    sw::input().set_key("Escape", false);
-    EXPECT_TRUE(s.pause_screen->active_self());
-    EXPECT_TRUE(s.complete->active_self());
+TEST_F(OutcomeTest, BackGoesHomeFromAResultAndOpensNothingOverTheObjectiveOrADecidedLevel) {
+    struct Case {
+        const char* what;
+        std::function<void(Stage&)> before;  // from a level that has just come up
+        bool home;                           // else: nothing at all
+    };
+    const Case cases[] = {
+        {"objective up", [](Stage& s) { s.until(3.5); }, false},
+        {"failed, its screen not up yet",
+         [](Stage& s) {
+             s.start_play();
+             s.gs->levelFail_CompleteStatusEvent(false);
+             s.frames(30);
+         },
+         false},
+        {"complete screen",
+         [](Stage& s) {
+             s.start_play();
+             s.gs->levelCompleteDialoug();
+         },
+         true},
+        {"failed screen",
+         [](Stage& s) {
+             s.start_play();
+             s.gs->LevelFailedEvent(0.0f);
+             s.frames(2);
+             ASSERT_TRUE(s.failed->active_self());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_process_state();
+        sw::ads().reset();
+        ModeSelection::select_mode(GameMode::parking);
+        Stage s;
+        use_scene_list(s);
+        s.w.input_hook = [] { sw::input().new_frame(); };
+        add_levels<LevelModel_Handler>(s, LevelMode::parking, 1);
+        c.before(s);
+        const bool objective = s.dialog->active_self();
+        sw::input().set_key("Escape", true);
+        s.frames(3);  // held: one press only
+        sw::input().set_key("Escape", false);
+        s.frames(1);
+        EXPECT_FALSE(s.pause_screen->active_self());
+        EXPECT_EQ(s.dialog->active_self(), objective) << "the objective stays as it was";
+        EXPECT_EQ(s.loading->active_self(), c.home);
+        EXPECT_EQ(sw::ads().interstitials_requested(), c.home ? 1 : 0);
+        // The pause button is refused the same way.
+        s.gs->pauseGameDialoug();
+        EXPECT_FALSE(s.pause_screen->active_self());
+    }
 }
 
 TEST_F(OutcomeTest, SkipButtonMarksTheModelAndShowsNothing) {

@@ -142,6 +142,8 @@ TEST_F(LevelCountdownTest, TimedLevelShowsTheBarAndCountsFromItsTime) {
     EXPECT_FALSE(timer.stopTimer);
     EXPECT_FALSE(timer.stopSpinner);
     EXPECT_EQ(timer.timerText.get(), s.timer_text);
+    s.start_play();
+    EXPECT_NEAR(timer.time, 90.0f, 0.05f) << "held until play";
     s.frames(60);
     EXPECT_NEAR(timer.time, 89.0f, 0.05f);
     EXPECT_EQ(s.timer_text->text(), "Time Left: 01:29");
@@ -159,6 +161,7 @@ TEST_F(LevelCountdownTest, ActiveTimerIsNeverStartedTwice) {
     timer.object().set_active(true);
     s.frames(1);
     EXPECT_EQ(timer.routine_count(), 1u);
+    s.start_play();
     float before = timer.time;
     s.frames(60);
     EXPECT_NEAR(before - timer.time, 1.0f, 1e-3) << "one frame's time per frame";
