@@ -178,7 +178,8 @@ TEST_F(AdOverlayTest, PointersAreKeptFromTheGameOnlyWhileAnAdvertIsUp) {
 }
 
 TEST_F(AdOverlayTest, LayoutFitsTheScreenAndTheSafeArea) {
-    for (auto [w, h] : {std::pair{1280.0f, 720.0f}, {2400.0f, 1080.0f}, {720.0f, 1280.0f}}) {
+    for (auto [w, h] :
+         {std::pair{1280.0f, 720.0f}, {2400.0f, 1080.0f}, {720.0f, 1280.0f}, {800.0f, 480.0f}}) {
         sw::AdView v{sw::AdKind::rewarded, 0, 5, true};
         sw::PixelRect safe{60, 0, w - 120, h};
         sw::AdLayout l = sw::ad_layout(v, true, w, h, safe);
@@ -199,6 +200,12 @@ TEST_F(AdOverlayTest, LayoutFitsTheScreenAndTheSafeArea) {
             EXPECT_LE(r.bottom(), h);
         }
         EXPECT_LE(li.button.bottom(), li.card.bottom()) << "on the card";
+        // The game plays landscape, 800x480 at the least.
+        for (const auto& r : {li.button, li.close}) {
+            if (w < h) continue;
+            EXPECT_GE(r.h, 48.0f) << "a finger's tap at " << w << "x" << h;
+            EXPECT_GE(r.w, 48.0f);
+        }
         EXPECT_TRUE(sw::ad_layout({}, false, w, h, safe).notice.empty());
     }
 }

@@ -131,11 +131,11 @@ AdLayout ad_layout(const AdView& view, bool banner, float width, float height,
     if (view.kind == AdKind::none) return l;
     l.backdrop = {0, 0, width, height};
     const float cx = width * 0.5f, cy = height * 0.5f;
-    l.close = {safe.right() - 96 * s, safe.y + 20 * s, 76 * s, 76 * s};
+    l.close = {safe.right() - 100 * s, safe.y + 20 * s, 80 * s, 80 * s};
     if (view.kind == AdKind::interstitial) {
         l.card = centered(cx, cy, 800 * s, 560 * s);
         l.art = centered(cx, l.card.y + 336 * s, 380 * s, 190 * s);
-        l.button = centered(cx, l.card.bottom() - 62 * s, 460 * s, 76 * s);
+        l.button = centered(cx, l.card.bottom() - 64 * s, 460 * s, 80 * s);
     } else {
         l.card = centered(cx, cy - 40 * s, 800 * s, 450 * s);
         l.art = l.card;
@@ -372,9 +372,9 @@ struct AdOverlay::Impl {
         machine(m.drawing, {l.art.x, l.art.y, l.art.w, l.art.h - 8 * s});
         // The button works once the advert can be closed; greyed until then.
         const bool on = v.can_close;
-        rect(l.button, on ? kYellowDark : kGrey, 38 * s);
+        rect(l.button, on ? kYellowDark : kGrey, 40 * s);
         rect({l.button.x, l.button.y, l.button.w, l.button.h - 6 * s},
-             on ? kYellow : Rgba{0.78f, 0.79f, 0.80f}, 38 * s);
+             on ? kYellow : Rgba{0.78f, 0.79f, 0.80f}, 40 * s);
         label("SEE IT IN THE STORE", 28 * s, l.button, on ? kInk : kSoftInk);
         close_button(v, l);
     }
