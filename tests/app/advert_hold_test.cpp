@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "frontend/ModeSelection.hpp"
 #include "frontend/SelectionStoreHandler.hpp"
+#include "levelplay/TimerScript.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/routine.hpp"
 #include "platform/core/world.hpp"
@@ -97,6 +99,26 @@ TEST_F(AdvertHoldTest, GameTimeStandsStillUnderAnAdvertAndGoesOnWhereItWas) {
     EXPECT_GT(c.fixed_steps, steps);
     frames(w, 30);
     EXPECT_NEAR(c.woke_at, 1.0, kFrame + 1e-9) << "one second of game time, the advert not counted";
+}
+
+TEST_F(AdvertHoldTest, ALevelsCountdownAndMachineHoldUnderAVideo) {
+    test_support::register_types_once();
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    sw::game::ModeSelection::select_mode(sw::game::GameMode::parking);
+    sw::World w;
+    ASSERT_NO_FATAL_FAILURE(test_support::boot_shipped_game(w));
+    sw::app::connect_world(w);
+    ASSERT_TRUE(w.load_scene_now(4));
+    frames(w, 240);
+    auto* timer = w.find<sw::game::TimerScript>();
+    ASSERT_NE(timer, nullptr);
+    const float left = timer->time;
+    sw::ads().show_rewarded(nullptr);
+    frames(w, 180);
+    EXPECT_EQ(timer->time, left) << "3 s under the video";
+    sw::ads().close_advert();
+    frames(w, 60);
+    EXPECT_NEAR(timer->time, left - 1.0f, 0.05f);
 }
 
 TEST_F(AdvertHoldTest, TheAdvertsButtonOpensTheMainMenusStoreOnItsMachine) {
