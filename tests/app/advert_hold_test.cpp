@@ -101,7 +101,7 @@ TEST_F(AdvertHoldTest, GameTimeStandsStillUnderAnAdvertAndGoesOnWhereItWas) {
     EXPECT_NEAR(c.woke_at, 1.0, kFrame + 1e-9) << "one second of game time, the advert not counted";
 }
 
-TEST_F(AdvertHoldTest, ALevelsCountdownAndMachineHoldUnderAVideo) {
+TEST_F(AdvertHoldTest, ALevelsCountdownHoldsUnderAVideoInTheShippedScene) {
     test_support::register_types_once();
     sw::install_settings(sw::SettingsStore::open_in_memory());
     sw::game::ModeSelection::select_mode(sw::game::GameMode::parking);
