@@ -16,6 +16,7 @@
 #include "app/lifecycle.hpp"
 #include "app/run_account.hpp"
 #include "app/script_runner.hpp"
+#include "frontend/SelectionStoreHandler.hpp"
 #include "frontend/game_settings.hpp"
 #include "platform/backend/sdl_audio.hpp"
 #include "platform/backend/window.hpp"
@@ -36,6 +37,8 @@
 namespace sw::app {
 
 namespace fs = std::filesystem;
+
+constexpr int kMainMenuScene = 1;
 
 std::string usage() {
     return "usage: sitework [--headless] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
@@ -293,6 +296,19 @@ class HeadlessStats {
 
 }  // namespace
 
+void connect_world(World& world) {
+    world.input_hook = [] {
+        input().new_frame();
+        ads().new_frame();
+    };
+    // The game waits for the player behind an advert: nothing moves or counts down.
+    world.hold_hook = [] { return ads().advert_up(); };
+    ads().set_on_advert_button([](int machine) {
+        game::SelectionStoreHandler::openOnMachine = machine;
+        if (World* w = World::current()) w->load_scene(kMainMenuScene);
+    });
+}
+
 int run(const Options& o) {
     log::set_verbose(o.verbose);
     if (!o.log_file.empty() && !log::set_file(o.log_file)) {
@@ -369,10 +385,7 @@ int run(const Options& o) {
     world.set_scene_list(scenes->scenes, [source](const SceneInfo& info) {
         return make_scene_job(info.file, source);
     });
-    world.input_hook = [] {
-        input().new_frame();
-        ads().new_frame();
-    };
+    connect_world(world);
 
     if (!scenes->persistent.empty() && !load_persistent(world, source, scenes->persistent))
         return 2;

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+namespace sw {
+class World;
+}
+
 namespace sw::app {
 
 struct Options {
@@ -50,6 +54,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                                      bool& help);
 std::string usage();
 std::string default_data_dir();
+
+// The program's hooks on a world: input and adverts in its input stage, game
+// time held while an advert is up, and the advert's button opening the main
+// menu's store on the machine it shows.
+void connect_world(World& world);
 
 // Runs the program; returns the process exit code.
 int run(const Options& options);

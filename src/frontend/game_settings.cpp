@@ -265,19 +265,15 @@ GameUrls parse_game_urls(std::string_view text, std::string_view label) {
     return urls;
 }
 
-double parse_interstitial_min_seconds(std::string_view text, std::string_view label) {
-    const double fallback = sw::AdService::kDefaultInterstitialMinSeconds;
+namespace {
+
+// One entry of ads.json: a number of seconds, 0 or more.
+double take_seconds(const std::map<std::string, Entry>& entries, const char* key, double fallback,
+                    std::string_view label) {
     const std::string use = "; using " + seconds_text(fallback);
-    std::string error;
-    auto entries = FlatJson(text).read(error);
-    if (!entries) {
-        log::warning(std::string(label) + ": " + error + use + " for \"" + kInterstitialMinSeconds +
-                     "\"");
-        return fallback;
-    }
-    auto it = entries->find(kInterstitialMinSeconds);
-    if (it == entries->end()) {
-        log::warning(std::string(label) + ": no \"" + kInterstitialMinSeconds + "\"" + use);
+    auto it = entries.find(key);
+    if (it == entries.end()) {
+        log::warning(std::string(label) + ": no \"" + key + "\"" + use);
         return fallback;
     }
     const std::string& v = it->second.value;
@@ -285,25 +281,49 @@ double parse_interstitial_min_seconds(std::string_view text, std::string_view la
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
     if (it->second.is_text || ec != std::errc() || end != v.data() + v.size() ||
         !std::isfinite(seconds) || seconds < 0) {
-        log::warning(std::string(label) + ": \"" + kInterstitialMinSeconds +
+        log::warning(std::string(label) + ": \"" + key +
                      "\" is not a number of seconds, 0 or more" + use);
         return fallback;
     }
     return seconds;
 }
 
+}  // namespace
+
+AdTimings parse_ad_timings(std::string_view text, std::string_view label) {
+    AdTimings t;
+    std::string error;
+    auto entries = FlatJson(text).read(error);
+    if (!entries) {
+        log::warning(std::string(label) + ": " + error + "; using " +
+                     seconds_text(t.interstitialMinSeconds) + " for \"" + kInterstitialMinSeconds +
+                     "\" and " + seconds_text(t.firstInterstitialAfterSeconds) + " for \"" +
+                     kFirstInterstitialAfterSeconds + "\"");
+        return t;
+    }
+    t.interstitialMinSeconds =
+        take_seconds(*entries, kInterstitialMinSeconds, t.interstitialMinSeconds, label);
+    t.firstInterstitialAfterSeconds = take_seconds(*entries, kFirstInterstitialAfterSeconds,
+                                                   t.firstInterstitialAfterSeconds, label);
+    return t;
+}
+
 void load_game_settings(const std::filesystem::path& assets_folder) {
     current() = read_settings(assets_folder);
     const std::string label = label_of(assets_folder, kAdsFile);
     auto text = read_asset(assets_folder / kAdsFile);
-    double seconds = sw::AdService::kDefaultInterstitialMinSeconds;
+    AdTimings t;
     if (text)
-        seconds = parse_interstitial_min_seconds(*text, label);
+        t = parse_ad_timings(*text, label);
     else
-        log::warning(label + ": cannot be read; using " + seconds_text(seconds) + " for \"" +
-                     kInterstitialMinSeconds + "\"");
-    sw::ads().set_interstitial_min_seconds(seconds);
-    log::info("settings: interstitials at most every " + seconds_text(seconds));
+        log::warning(label + ": cannot be read; using the built-in interstitial times (\"" +
+                     kInterstitialMinSeconds + "\" " + seconds_text(t.interstitialMinSeconds) +
+                     ", \"" + kFirstInterstitialAfterSeconds + "\" " +
+                     seconds_text(t.firstInterstitialAfterSeconds) + ")");
+    sw::ads().set_interstitial_min_seconds(t.interstitialMinSeconds);
+    sw::ads().set_quiet_start_seconds(t.firstInterstitialAfterSeconds);
+    log::info("settings: interstitials at most every " + seconds_text(t.interstitialMinSeconds) +
+              ", none in the first " + seconds_text(t.firstInterstitialAfterSeconds));
 }
 
 const GameUrls& game_urls() {

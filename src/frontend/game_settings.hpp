@@ -3,14 +3,17 @@
 //  - urls.json, the three web links (privacy-policy page, store page,
 //    more-apps page):
 //    {"privacyPolicy": "https://...", "storePage": "https://...", "moreApps": ""}
-//  - ads.json, the least time between two interstitials:
-//    {"interstitialMinSeconds": 60}
+//  - ads.json, the least time between two interstitials and the session's
+//    quiet start, when none is shown:
+//    {"interstitialMinSeconds": 180, "firstInterstitialAfterSeconds": 180}
 // A missing or bad file, or a missing or bad entry, is logged once and the
 // built-in value is used instead; nothing here stops the game.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/services/ads.hpp"
 
 namespace sw::game {
 
@@ -28,13 +31,19 @@ GameUrls default_game_urls();
 GameUrls parse_game_urls(std::string_view text, std::string_view label);
 
 inline constexpr const char* kInterstitialMinSeconds = "interstitialMinSeconds";
+inline constexpr const char* kFirstInterstitialAfterSeconds = "firstInterstitialAfterSeconds";
 
-// The seconds ads.json gives; a bad value is logged (`label` names the file)
-// and the ad service's default is used.
-double parse_interstitial_min_seconds(std::string_view text, std::string_view label);
+struct AdTimings {
+    double interstitialMinSeconds = sw::AdService::kDefaultInterstitialMinSeconds;
+    double firstInterstitialAfterSeconds = sw::AdService::kDefaultQuietStartSeconds;
+};
+
+// The times ads.json gives; each bad or missing one is logged (`label`
+// names the file) and the ad service's default is used for it.
+AdTimings parse_ad_timings(std::string_view text, std::string_view label);
 
 // Reads the settings files of the assets folder: urls.json becomes the
-// game's links, ads.json the ad service's interstitial cap. Start-up calls
+// game's links, ads.json the ad service's interstitial times. Start-up calls
 // this with the real assets folder.
 void load_game_settings(const std::filesystem::path& assets_folder);
 

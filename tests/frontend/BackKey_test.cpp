@@ -88,7 +88,7 @@ TEST_F(BackKeyTest, NothingHappensWhileTheButtonCannotBePressedOrAnAdvertIsUp) {
     back->set_interactable(true);
 
     sw::ads().set_visible(true);
-    sw::ads().show_interstitial();
+    sw::ads().show_rewarded(nullptr);
     press_back();
     EXPECT_FALSE(shown("/WentBack")) << "the advert has the screen";
     sw::ads().set_visible(false);

@@ -355,49 +355,62 @@ TEST(GameSettings, TheShippedFileIsReadAndAMissingOneFallsBack) {
     sw::game::reset_game_urls();
 }
 
-TEST(GameSettings, TheInterstitialCapComesFromItsFileAndABadValueFallsBackToAMinute) {
+TEST(GameSettings, TheInterstitialTimesComeFromTheirFileAndABadOneFallsBackToItsDefault) {
     sw::log::set_quiet(true);
     struct Case {
         const char* text;
-        double seconds;
+        double gap, quiet;
         const char* warning;  // part of the logged line, or empty
     } cases[] = {
-        {R"({"interstitialMinSeconds": 90})", 90, ""},
-        {R"({"interstitialMinSeconds": 0, "other": "x"})", 0, ""},
-        {R"({"interstitialMinSeconds": 12.5})", 12.5, ""},
-        {R"({"interstitialMinSeconds": -5})", 60, "\"interstitialMinSeconds\" is not a number"},
-        {R"({"interstitialMinSeconds": "90"})", 60, "\"interstitialMinSeconds\" is not a number"},
-        {R"({"interstitialMinSeconds": 1e999})", 60, "\"interstitialMinSeconds\" is not a number"},
-        {R"({"interstitialMinSeconds": [1]})", 60, "\"interstitialMinSeconds\" is not a number"},
-        {R"({"interstitialMin": 30})", 60, "no \"interstitialMinSeconds\""},
-        {R"({"interstitialMinSeconds": })", 60, "bad value"},
+        {R"({"interstitialMinSeconds": 90, "firstInterstitialAfterSeconds": 30})", 90, 30, ""},
+        {R"({"interstitialMinSeconds": 0, "firstInterstitialAfterSeconds": 0, "x": "y"})", 0, 0,
+         ""},
+        {R"({"interstitialMinSeconds": 12.5, "firstInterstitialAfterSeconds": 200})", 12.5, 200,
+         ""},
+        {R"({"interstitialMinSeconds": -5, "firstInterstitialAfterSeconds": 10})", 180, 10,
+         "\"interstitialMinSeconds\" is not a number"},
+        {R"({"interstitialMinSeconds": "90", "firstInterstitialAfterSeconds": 10})", 180, 10,
+         "\"interstitialMinSeconds\" is not a number"},
+        {R"({"interstitialMinSeconds": 60, "firstInterstitialAfterSeconds": 1e999})", 60, 180,
+         "\"firstInterstitialAfterSeconds\" is not a number"},
+        {R"({"interstitialMinSeconds": 60, "firstInterstitialAfterSeconds": [1]})", 60, 180,
+         "\"firstInterstitialAfterSeconds\" is not a number"},
+        {R"({"interstitialMinSeconds": 30})", 30, 180, "no \"firstInterstitialAfterSeconds\""},
+        {R"({"interstitialMin": 30, "firstInterstitialAfterSeconds": 5})", 180, 5,
+         "no \"interstitialMinSeconds\""},
+        {R"({"interstitialMinSeconds": })", 180, 180, "bad value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::size_t mark = sw::log::line_count();
-        EXPECT_EQ(sw::game::parse_interstitial_min_seconds(c.text, "settings/ads.json"), c.seconds);
+        auto t = sw::game::parse_ad_timings(c.text, "settings/ads.json");
+        EXPECT_EQ(t.interstitialMinSeconds, c.gap);
+        EXPECT_EQ(t.firstInterstitialAfterSeconds, c.quiet);
         bool warned = false;
         for (auto& l : sw::log::lines_since(mark))
             warned |= l.rfind("WARNING settings/ads.json: ", 0) == 0 &&
-                      l.find(c.warning) != std::string::npos &&
-                      l.find("interstitialMinSeconds") != std::string::npos;
+                      l.find(c.warning) != std::string::npos;
         EXPECT_EQ(warned, *c.warning != '\0');
     }
 }
 
-TEST(GameSettings, StartUpSetsTheAdServicesCapFromTheShippedFile) {
+TEST(GameSettings, StartUpSetsTheAdServicesTimesFromTheShippedFile) {
     sw::log::set_quiet(true);
     sw::ads().reset();
     sw::ads().set_interstitial_min_seconds(5);
+    sw::ads().set_quiet_start_seconds(5);
     std::size_t mark = sw::log::line_count();
     sw::game::load_game_settings(SW_TEST_ASSETS);
-    EXPECT_EQ(sw::ads().interstitial_min_seconds(), 60);
+    EXPECT_EQ(sw::ads().interstitial_min_seconds(), 180);
+    EXPECT_EQ(sw::ads().quiet_start_seconds(), 180);
     for (auto& l : sw::log::lines_since(mark))
         EXPECT_EQ(l.find("ads.json"), std::string::npos) << "the shipped file reads cleanly: " << l;
     sw::ads().set_interstitial_min_seconds(5);
+    sw::ads().set_quiet_start_seconds(5);
     mark = sw::log::line_count();
     sw::game::load_game_settings("no-such-assets-folder");
-    EXPECT_EQ(sw::ads().interstitial_min_seconds(), 60);
+    EXPECT_EQ(sw::ads().interstitial_min_seconds(), 180);
+    EXPECT_EQ(sw::ads().quiet_start_seconds(), 180);
     bool warned = false;
     for (auto& l : sw::log::lines_since(mark))
         warned |= l.find("no-such-assets-folder/settings/ads.json: cannot be read") !=

@@ -391,16 +391,16 @@ TEST_F(OutcomeTest, ResetInALevelStartsItAgainAndInFreeModeWithNothingDrivenOnly
         s.frames(1);
         s.gs->resetButtonPressed();
         EXPECT_TRUE(s.loading->active_self()) << "the level loads again";
-        EXPECT_EQ(sw::ads().interstitials_shown(), 1);
+        EXPECT_EQ(sw::ads().interstitials_requested(), 1);
     }
     reset_process_state();
     ModeSelection::select_mode(GameMode::free);
     Stage s;
     s.frames(1);
     const std::size_t from = sw::log::line_count();
-    const auto interstitials = sw::ads().interstitials_shown();
+    const auto interstitials = sw::ads().interstitials_requested();
     s.gs->resetButtonPressed();
-    EXPECT_EQ(sw::ads().interstitials_shown(), interstitials) << "no restart";
+    EXPECT_EQ(sw::ads().interstitials_requested(), interstitials) << "no restart";
     EXPECT_EQ(
         log_lines_with(from, "GameplayScript_Handler.resetButtonPressed: no machine is driven"), 1);
     EXPECT_EQ(log_lines_with(from, "ERROR"), 0);

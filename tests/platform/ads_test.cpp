@@ -57,7 +57,8 @@ TEST_F(AdsTest, ScriptedVideosTakeQueuedOutcomesInOrderThenDefaultToWatched) {
 
 TEST_F(AdsTest, ScriptedInterstitialClosesAtOnceAndBannerFollowsItsCalls) {
     ads.initialize();
-    ads.show_interstitial();
+    ads.set_quiet_start_seconds(0);
+    ads.show_interstitial(sw::AdMoment::level_result);
     EXPECT_EQ(ads.interstitials_shown(), 1);
     EXPECT_FALSE(ads.advert_up());
     EXPECT_EQ(ads.view().kind, sw::AdKind::none);
@@ -82,13 +83,15 @@ TEST_F(AdsTest, InterstitialsAreCappedFromTheLastOneShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.min_seconds);
         ads.reset();
+        now = 100;
         ads.set_clock([this] { return now; });
         ads.set_interstitial_min_seconds(c.min_seconds);
+        ads.set_quiet_start_seconds(0);
         std::vector<bool> shown;
         for (double t : c.asked_at) {
             now = 100 + t;
             const int before = ads.interstitials_shown();
-            ads.show_interstitial();
+            ads.show_interstitial(sw::AdMoment::level_result);
             shown.push_back(ads.interstitials_shown() > before);
         }
         EXPECT_EQ(shown, c.shown);
@@ -96,23 +99,66 @@ TEST_F(AdsTest, InterstitialsAreCappedFromTheLastOneShown) {
     }
 }
 
-TEST_F(AdsTest, ARefusedInterstitialIsLoggedAndShowsNothing) {
-    EXPECT_EQ(ads.interstitial_min_seconds(), 60) << "a minute unless the settings say otherwise";
+TEST_F(AdsTest, InterstitialsComeOnlyAtAResultAfterTheQuietStartAndSayWhyNot) {
+    EXPECT_EQ(ads.interstitial_min_seconds(), 180) << "unless the settings say otherwise";
+    EXPECT_EQ(ads.quiet_start_seconds(), 180);
+    using M = sw::AdMoment;
+    struct Case {
+        const char* name;
+        M moment;
+        double at;  // seconds into the session
+        const char* logged;
+    } cases[] = {
+        {"a tap on Play at once", M::transition, 15, "refused: not a break"},
+        {"a result in the first minutes", M::level_result, 179.5,
+         "refused: first 3 minutes of the session"},
+        {"a tap after them", M::transition, 200, "refused: not a break"},
+        {"the first result after them", M::level_result, 180, "shown"},
+        {"a result soon after", M::level_result, 250.2, "refused: shown 70 s ago"},
+        {"a tap much later", M::transition, 1000, "refused: not a break"},
+        {"the next result after the cap", M::level_result, 360, "shown"},
+    };
     ads.set_visible(true);
-    ads.show_interstitial();
-    EXPECT_EQ(logged("ads: interstitial shown"), 1);
-    run(4);
-    ASSERT_TRUE(ads.close_advert());
-    run(26.05);
-    ads.show_interstitial();
-    EXPECT_EQ(logged("ads: interstitial refused: shown 30 s ago"), 1);
-    EXPECT_FALSE(ads.advert_up());
-    EXPECT_EQ(ads.interstitials_requested(), 2);
-    EXPECT_EQ(ads.interstitials_shown(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = 100 + c.at;
+        log_from = sw::log::line_count();
+        ads.show_interstitial(c.moment);
+        EXPECT_EQ(logged("ads: interstitial"), 2) << "the request, then what came of it";
+        EXPECT_EQ(logged(std::string("ads: interstitial ") + c.logged), 1);
+        if (ads.advert_up()) {
+            now += 4;
+            ads.close_advert();
+        }
+    }
+    EXPECT_EQ(ads.interstitials_requested(), 7);
+    EXPECT_EQ(ads.interstitials_shown(), 2);
+}
+
+TEST_F(AdsTest, TheQuietStartIsCountedFromTheSessionsStartAndNamedInItsUnits) {
+    struct Case {
+        double quiet;
+        const char* refused;
+    } cases[] = {{180, "first 3 minutes"}, {60, "first 1 minute"}, {90, "first 90 s"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quiet);
+        ads.reset();
+        now = 5000;  // the session starts with its clock, wherever that stands
+        ads.set_clock([this] { return now; });
+        ads.set_quiet_start_seconds(c.quiet);
+        log_from = sw::log::line_count();
+        now += c.quiet - 0.5;
+        ads.show_interstitial(sw::AdMoment::level_result);
+        EXPECT_EQ(logged(std::string("refused: ") + c.refused + " of the session"), 1);
+        now += 0.5;
+        ads.show_interstitial(sw::AdMoment::level_result);
+        EXPECT_EQ(ads.interstitials_shown(), 1);
+    }
 }
 
 TEST_F(AdsTest, RewardedVideosAreNeverCapped) {
-    ads.show_interstitial();
+    ads.set_quiet_start_seconds(0);
+    ads.show_interstitial(sw::AdMoment::level_result);
     int paid = 0;
     for (int i = 0; i < 3; ++i) ads.show_rewarded([&](bool watched) { paid += watched; });
     ads.new_frame();
@@ -143,7 +189,8 @@ TEST_F(AdsTest, CallbacksThatThrowAreLoggedAndTheRestStillRun) {
 
 TEST_F(AdsTest, InterstitialClosesOnlyAfterItsCountdown) {
     ads.set_visible(true);
-    ads.show_interstitial();
+    ads.set_quiet_start_seconds(0);
+    ads.show_interstitial(sw::AdMoment::level_result);
     ASSERT_EQ(ads.view().kind, sw::AdKind::interstitial);
     EXPECT_EQ(ads.view().seconds_left(), 3);
     EXPECT_FALSE(ads.view().can_close);
@@ -151,7 +198,8 @@ TEST_F(AdsTest, InterstitialClosesOnlyAfterItsCountdown) {
     EXPECT_EQ(ads.view().seconds_left(), 1);
     EXPECT_FALSE(ads.close_advert());
     ads.set_interstitial_min_seconds(0);
-    ads.show_interstitial();  // not stacked on the one up, even without a cap
+    ads.show_interstitial(
+        sw::AdMoment::level_result);  // not stacked on the one up, even without a cap
     EXPECT_EQ(logged("ads: interstitial refused: one is up"), 1);
     run(0.6);
     EXPECT_TRUE(ads.view().can_close);
@@ -216,12 +264,80 @@ TEST_F(AdsTest, LeavingVisibleModeHandsVideosUpToTheScriptedPath) {
     ads.set_visible(true);
     std::vector<bool> got;
     ads.show_rewarded([&](bool w) { got.push_back(w); });
-    ads.show_interstitial();
+    ads.set_quiet_start_seconds(0);
+    ads.show_interstitial(sw::AdMoment::level_result);
     ads.queue_rewarded_outcome(false);
     ads.set_visible(false);
     EXPECT_FALSE(ads.advert_up());
     ads.new_frame();
     EXPECT_EQ(got, std::vector<bool>{false});
+}
+
+TEST_F(AdsTest, TheAdvertsButtonClosesItAndHandsItsMachineOnLater) {
+    std::vector<int> asked;
+    ads.set_on_advert_button([&](int machine) { asked.push_back(machine); });
+    ads.set_visible(true);
+    ads.set_quiet_start_seconds(0);
+    EXPECT_FALSE(ads.press_advert_button(3)) << "nothing up";
+    ads.show_interstitial(sw::AdMoment::level_result);
+    run(1);
+    EXPECT_FALSE(ads.press_advert_button(3)) << "locked, like its close button";
+    EXPECT_TRUE(ads.advert_up());
+    run(2.1);
+    EXPECT_TRUE(ads.press_advert_button(3));
+    EXPECT_FALSE(ads.advert_up());
+    EXPECT_TRUE(asked.empty()) << "never inside the tap";
+    ads.new_frame();
+    ads.new_frame();
+    EXPECT_EQ(asked, std::vector<int>{3});
+    // A video has no such button.
+    ads.show_rewarded(nullptr);
+    EXPECT_FALSE(ads.press_advert_button(0));
+    EXPECT_TRUE(ads.advert_up());
+    // A hook that throws is logged, and the game goes on.
+    ads.set_on_advert_button([](int) { throw std::runtime_error("no store"); });
+    ads.close_advert();
+    ads.set_interstitial_min_seconds(0);
+    ads.show_interstitial(sw::AdMoment::level_result);
+    run(3.1);
+    EXPECT_TRUE(ads.press_advert_button(6));
+    ads.new_frame();
+    EXPECT_EQ(logged("ads: advert button: no store"), 1);
+}
+
+TEST_F(AdsTest, AVideoClosedEarlySaysSoForAMoment) {
+    struct Case {
+        const char* name;
+        double watch;  // seconds before the close button (< 0: watched to the end)
+        bool notice;
+    } cases[] = {
+        {"closed at once", 0, true},
+        {"closed just before the end", 4.9, true},
+        {"watched to the end", -1, false},
+    };
+    ads.set_visible(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ads.show_rewarded(nullptr);
+        if (c.watch >= 0) {
+            run(c.watch);
+            ads.close_advert();
+        } else {
+            run(5.1);
+        }
+        ads.new_frame();
+        EXPECT_EQ(ads.notice(), c.notice ? "Video closed early: no reward" : "");
+        run(1.9);
+        EXPECT_EQ(ads.notice().empty(), !c.notice) << "up for about 2 s";
+        run(0.2);
+        EXPECT_EQ(ads.notice(), "");
+    }
+    // A scripted video the script skips is no player's early close.
+    ads.set_visible(false);
+    ads.queue_rewarded_outcome(false);
+    ads.show_rewarded(nullptr);
+    ads.new_frame();
+    EXPECT_EQ(ads.notice(), "");
 }
 
 }  // namespace

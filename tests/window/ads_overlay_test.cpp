@@ -28,6 +28,7 @@ class AdOverlayTest : public ::testing::Test {
         sw::log::set_quiet(true);
         sw::ads().reset();
         sw::ads().set_clock([this] { return now; });
+        sw::ads().set_quiet_start_seconds(0);
         sw::screen().set_size(kWidth, kHeight);
         sw::screen().clear_safe_area();
     }
@@ -73,7 +74,7 @@ class AdOverlayTest : public ::testing::Test {
 TEST_F(AdOverlayTest, CloseButtonWorksOnlyAfterTheInterstitialCountdown) {
     sw::AdOverlay overlay;
     sw::ads().set_visible(true);
-    sw::ads().show_interstitial();
+    sw::ads().show_interstitial(sw::AdMoment::level_result);
     run(1);
     EXPECT_TRUE(tap_close(overlay));
     EXPECT_TRUE(sw::ads().advert_up()) << "the button is locked for 3 s";
@@ -105,6 +106,39 @@ TEST_F(AdOverlayTest, EarlyCloseGivesFalseAndAFullWatchGivesTrue) {
     EXPECT_EQ(got, (std::vector<bool>{false, true}));
 }
 
+TEST_F(AdOverlayTest, TheAdvertsButtonAsksForTheStoreOnTheMachineItShows) {
+    sw::AdOverlay overlay;
+    sw::ads().set_visible(true);
+    sw::ads().set_interstitial_min_seconds(0);
+    std::vector<int> asked;
+    sw::ads().set_on_advert_button([&](int machine) { asked.push_back(machine); });
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        sw::ads().show_interstitial(sw::AdMoment::level_result);
+        shown.push_back(sw::advert_machine());
+        auto b = layout().button.center();
+        overlay.pointer(1, b.x, b.y, 0);
+        overlay.pointer(1, b.x, b.y, 2);
+        EXPECT_TRUE(sw::ads().advert_up()) << "locked for 3 s like the close button";
+        run(3.1);
+        // Pressed on the button, let go off it: nothing.
+        overlay.pointer(1, b.x, b.y, 0);
+        overlay.pointer(1, b.x, b.y + 200, 2);
+        EXPECT_TRUE(sw::ads().advert_up());
+        EXPECT_TRUE(overlay.pointer(1, b.x, b.y, 0));
+        EXPECT_FALSE(overlay.pointer(1, b.x, b.y, 2));
+        EXPECT_FALSE(sw::ads().advert_up());
+        sw::ads().new_frame();
+    }
+    EXPECT_EQ(asked, shown);
+    for (int m : shown) {
+        EXPECT_GE(m, 0);
+        EXPECT_LT(m, 7) << "a machine of the store";
+    }
+    EXPECT_NE(shown[0], shown[1]) << "adverts take turns";
+    EXPECT_EQ(shown[0], shown[3]);
+}
+
 TEST_F(AdOverlayTest, PointersAreKeptFromTheGameOnlyWhileAnAdvertIsUp) {
     sw::AdOverlay overlay;
     sw::ads().set_visible(true);
@@ -126,9 +160,10 @@ TEST_F(AdOverlayTest, PointersAreKeptFromTheGameOnlyWhileAnAdvertIsUp) {
         SCOPED_TRACE(c.name);
         sw::ads().reset();
         sw::ads().set_clock([this] { return now; });
+        sw::ads().set_quiet_start_seconds(0);
         sw::ads().set_visible(true);
         if (c.banner) sw::ads().show_banner_top();
-        if (c.up) sw::ads().show_interstitial();
+        if (c.up) sw::ads().show_interstitial(sw::AdMoment::level_result);
         EXPECT_EQ(overlay.pointer(1, c.x, c.y, c.phase), c.swallowed);
     }
     SDL_Event key{};
@@ -143,7 +178,8 @@ TEST_F(AdOverlayTest, PointersAreKeptFromTheGameOnlyWhileAnAdvertIsUp) {
 }
 
 TEST_F(AdOverlayTest, LayoutFitsTheScreenAndTheSafeArea) {
-    for (auto [w, h] : {std::pair{1280.0f, 720.0f}, {2400.0f, 1080.0f}, {720.0f, 1280.0f}}) {
+    for (auto [w, h] :
+         {std::pair{1280.0f, 720.0f}, {2400.0f, 1080.0f}, {720.0f, 1280.0f}, {800.0f, 480.0f}}) {
         sw::AdView v{sw::AdKind::rewarded, 0, 5, true};
         sw::PixelRect safe{60, 0, w - 120, h};
         sw::AdLayout l = sw::ad_layout(v, true, w, h, safe);
@@ -155,6 +191,22 @@ TEST_F(AdOverlayTest, LayoutFitsTheScreenAndTheSafeArea) {
         }
         EXPECT_LE(l.close.right(), safe.right());
         EXPECT_GE(l.banner.x, safe.x);
+        sw::AdView i{sw::AdKind::interstitial, 0, 3, true};
+        sw::AdLayout li = sw::ad_layout(i, false, w, h, safe, true);
+        for (const auto& r : {li.button, li.notice}) {
+            EXPECT_FALSE(r.empty());
+            EXPECT_GE(r.x, safe.x);
+            EXPECT_LE(r.right(), safe.right() + 0.5f);
+            EXPECT_LE(r.bottom(), h);
+        }
+        EXPECT_LE(li.button.bottom(), li.card.bottom()) << "on the card";
+        // The game plays landscape, 800x480 at the least.
+        for (const auto& r : {li.button, li.close}) {
+            if (w < h) continue;
+            EXPECT_GE(r.h, 48.0f) << "a finger's tap at " << w << "x" << h;
+            EXPECT_GE(r.w, 48.0f);
+        }
+        EXPECT_TRUE(sw::ad_layout({}, false, w, h, safe).notice.empty());
     }
 }
 
@@ -254,7 +306,7 @@ TEST_F(AdOverlayTest, DrawsOverTheGameOnlyWhileSomethingIsShown) {
     sw::ads().hide_banner();
     EXPECT_TRUE(near(draw(overlay, "hidden").at(640, 8), game, 2));
 
-    sw::ads().show_interstitial();
+    sw::ads().show_interstitial(sw::AdMoment::level_result);
     Shot locked = draw(overlay, "interstitial");
     sw::AdLayout l = layout();
     EXPECT_TRUE(near(locked.at(10, 700), {16, 26, 36}, 4)) << "covers the whole screen";
@@ -277,6 +329,52 @@ TEST_F(AdOverlayTest, DrawsOverTheGameOnlyWhileSomethingIsShown) {
         << "progress at 40%";
     EXPECT_FALSE(near(video.at(l.bar.x + l.bar.w * 0.5f, l.bar.center().y), {242, 183, 5}, 40));
     EXPECT_TRUE(near(video.at(l.card.x + 30, l.card.y + 30), {143, 201, 240}, 8)) << "sky";
+
+    // Closed before its end: the game shows again, with the notice over it.
+    sw::ads().close_advert();
+    sw::ads().new_frame();
+    Shot early = draw(overlay, "closed_early");
+    l = sw::ad_layout({}, false, kWidth, kHeight, {}, true);
+    EXPECT_TRUE(near(early.at(640, 100), game, 2));
+    EXPECT_TRUE(near(early.at(l.notice.x + 20, l.notice.center().y), {29, 39, 49}, 8));
+    bool lettered = false;
+    for (float x = l.notice.x + 40; x < l.notice.right() - 40; x += 1)
+        lettered |= near(early.at(x, l.notice.center().y), {255, 255, 255}, 30);
+    EXPECT_TRUE(lettered) << "white text";
+    run(2.1);
+    EXPECT_TRUE(
+        near(draw(overlay, "notice_gone").at(l.notice.x + 20, l.notice.center().y), game, 2));
+    EXPECT_EQ(overlay.draw_calls(), 0);
+}
+
+TEST_F(AdOverlayTest, EachInterstitialShowsItsMachineAndAWorkingButton) {
+    Gl gl;
+    if (!gl.context) GTEST_SKIP() << "no GL context: " << gl.why;
+    sw::AdOverlay overlay;
+    ASSERT_TRUE(overlay.init());
+    sw::ads().set_interstitial_min_seconds(0);
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int i = 0; i < 3; ++i) {
+        sw::ads().show_interstitial(sw::AdMoment::level_result);
+        sw::AdLayout l = layout();
+        Shot locked = draw(overlay, "machine" + std::to_string(i) + "_locked");
+        EXPECT_TRUE(near(locked.at(l.button.x + 40, l.button.center().y), {199, 201, 204}, 10))
+            << "greyed while locked";
+        run(3.1);
+        Shot open = draw(overlay, "machine" + std::to_string(i));
+        EXPECT_TRUE(near(open.at(l.button.x + 40, l.button.center().y), {242, 183, 5}, 10))
+            << "yellow once it works";
+        // The art only: the rest of the card is the same for every machine.
+        std::vector<std::uint8_t> art;
+        for (float y = l.art.y; y < l.art.bottom(); y += 4)
+            for (float x = l.art.x; x < l.art.right(); x += 4)
+                for (int k : open.at(x, y)) art.push_back(static_cast<std::uint8_t>(k));
+        pictures.push_back(std::move(art));
+        sw::ads().close_advert();
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    EXPECT_NE(pictures[0], pictures[2]);
 }
 
 }  // namespace

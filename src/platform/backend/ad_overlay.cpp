@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,22 +91,51 @@ PixelRect centered(float cx, float cy, float w, float h) {
     return {cx - w * 0.5f, cy - h * 0.5f, w, h};
 }
 
+enum class Drawing { roller, cement_truck, loader };
+
+// The machines the house advert takes turns to show, by their store index.
+struct AdMachine {
+    int store_index;
+    const char* name;
+    const char* line;
+    Drawing drawing;
+};
+constexpr AdMachine kAdMachines[] = {
+    {3, "CEMENT TRUCK", "Keep the concrete turning on site", Drawing::cement_truck},
+    {0, "ROAD ROLLER", "Roll fresh asphalt flat and smooth", Drawing::roller},
+    {6, "WHEEL LOADER", "Scoop and move earth all day", Drawing::loader},
+};
+
+const AdMachine& machine_shown() {
+    const int n = static_cast<int>(std::size(kAdMachines));
+    const int turn = std::max(ads().interstitials_shown() - 1, 0) % n;
+    return kAdMachines[turn];
+}
+
 }  // namespace
 
+int advert_machine() {
+    return machine_shown().store_index;
+}
+
 AdLayout ad_layout(const AdView& view, bool banner, float width, float height,
-                   const PixelRect& safe_area) {
+                   const PixelRect& safe_area, bool notice) {
     AdLayout l;
     const float s = std::max(0.1f, std::min(width / kDesignWidth, height / kDesignHeight));
     l.scale = s;
     PixelRect safe = safe_area.empty() ? PixelRect{0, 0, width, height} : safe_area;
     if (banner) l.banner = banner_strip(width, height, safe);
+    if (notice)
+        l.notice =
+            centered(safe.center().x, safe.y + safe.h * 0.8f, std::min(620 * s, safe.w), 84 * s);
     if (view.kind == AdKind::none) return l;
     l.backdrop = {0, 0, width, height};
     const float cx = width * 0.5f, cy = height * 0.5f;
-    l.close = {safe.right() - 96 * s, safe.y + 20 * s, 76 * s, 76 * s};
+    l.close = {safe.right() - 100 * s, safe.y + 20 * s, 80 * s, 80 * s};
     if (view.kind == AdKind::interstitial) {
         l.card = centered(cx, cy, 800 * s, 560 * s);
-        l.art = centered(cx, l.card.y + 300 * s, 420 * s, 230 * s);
+        l.art = centered(cx, l.card.y + 336 * s, 380 * s, 190 * s);
+        l.button = centered(cx, l.card.bottom() - 64 * s, 460 * s, 80 * s);
     } else {
         l.card = centered(cx, cy - 40 * s, 800 * s, 450 * s);
         l.art = l.card;
@@ -253,26 +283,109 @@ struct AdOverlay::Impl {
         }
     }
 
+    // The machines of the house advert, each filling `r` (about 2:1).
+    void machine(Drawing d, const PixelRect& r) {
+        float h = r.h, w = std::min(r.w, h * 1.9f);
+        float x0 = r.center().x - w * 0.5f, y0 = r.y;
+        auto X = [&](float u) { return x0 + u * w; };
+        auto Y = [&](float v) { return y0 + v * h; };
+        auto wheel = [&](float u, float v, float radius) {
+            circle(X(u), Y(v), h * radius, kSteel);
+            circle(X(u), Y(v), h * radius * 0.42f, kGrey);
+        };
+        switch (d) {
+            case Drawing::cement_truck: {
+                rect({X(0.04f), Y(0.62f), w * 0.90f, h * 0.12f}, kSteel, h * 0.03f);
+                // The drum, tilted up at its back, with its spiral bands.
+                const float drum[4][2] = {{X(0.04f), Y(0.30f)},
+                                          {X(0.56f), Y(0.16f)},
+                                          {X(0.60f), Y(0.58f)},
+                                          {X(0.08f), Y(0.62f)}};
+                poly(drum, kGrey);
+                for (float u : {0.16f, 0.30f, 0.44f}) {
+                    const float band[4][2] = {{X(u), Y(0.27f - (u - 0.04f) * 0.27f)},
+                                              {X(u + 0.05f), Y(0.26f - (u - 0.04f) * 0.27f)},
+                                              {X(u + 0.02f), Y(0.61f)},
+                                              {X(u - 0.03f), Y(0.61f)}};
+                    poly(band, kYellowDark);
+                }
+                rect({X(0.00f), Y(0.44f), w * 0.08f, h * 0.06f}, kSteel, h * 0.02f);
+                rect({X(0.64f), Y(0.24f), w * 0.28f, h * 0.42f}, kYellow, h * 0.06f);
+                rect({X(0.70f), Y(0.30f), w * 0.16f, h * 0.15f}, kGlass, h * 0.03f);
+                for (float u : {0.18f, 0.38f, 0.80f}) wheel(u, 0.80f, 0.13f);
+                break;
+            }
+            case Drawing::roller: {
+                // Front drum under a yoke, body and cab over the rear wheel.
+                rect({X(0.08f), Y(0.30f), w * 0.30f, h * 0.10f}, kYellowDark, h * 0.03f);
+                circle(X(0.22f), Y(0.64f), h * 0.30f, kSteel);
+                circle(X(0.22f), Y(0.64f), h * 0.22f, kGrey);
+                circle(X(0.22f), Y(0.64f), h * 0.06f, kSteel);
+                rect({X(0.34f), Y(0.40f), w * 0.56f, h * 0.32f}, kYellow, h * 0.06f);
+                rect({X(0.52f), Y(0.04f), w * 0.30f, h * 0.05f}, kSteel, h * 0.02f);
+                rect({X(0.54f), Y(0.08f), w * 0.04f, h * 0.34f}, kSteel);
+                rect({X(0.76f), Y(0.08f), w * 0.04f, h * 0.34f}, kSteel);
+                rect({X(0.58f), Y(0.14f), w * 0.18f, h * 0.24f}, kGlass, h * 0.03f);
+                wheel(0.76f, 0.76f, 0.22f);
+                break;
+            }
+            case Drawing::loader: {
+                // Arm from the body down to the bucket on the ground.
+                const float arm[4][2] = {{X(0.40f), Y(0.36f)},
+                                         {X(0.46f), Y(0.44f)},
+                                         {X(0.18f), Y(0.66f)},
+                                         {X(0.14f), Y(0.58f)}};
+                poly(arm, kYellowDark);
+                const float bucket[4][2] = {{X(0.00f), Y(0.50f)},
+                                            {X(0.20f), Y(0.54f)},
+                                            {X(0.18f), Y(0.86f)},
+                                            {X(0.02f), Y(0.84f)}};
+                poly(bucket, kSteel);
+                rect({X(0.34f), Y(0.40f), w * 0.60f, h * 0.32f}, kYellow, h * 0.06f);
+                rect({X(0.46f), Y(0.04f), w * 0.26f, h * 0.40f}, kYellow, h * 0.05f);
+                rect({X(0.50f), Y(0.10f), w * 0.18f, h * 0.22f}, kGlass, h * 0.03f);
+                wheel(0.46f, 0.78f, 0.20f);
+                wheel(0.82f, 0.78f, 0.20f);
+                break;
+            }
+        }
+    }
+
     void interstitial(const AdView& v, const AdLayout& l) {
         const float s = l.scale;
+        const AdMachine& m = machine_shown();
         rect(l.backdrop, kBackdrop);
         rect(l.card, kCard, 36 * s);
         PixelRect band{l.card.x, l.card.y, l.card.w, 120 * s};
         rect(band, kYellow, 36 * s);
         rect({band.x, band.y + 60 * s, band.w, 60 * s}, kYellow);
         label("SITEWORK", 64 * s, band, kInk);
-        rect({l.card.x + 24 * s, band.bottom() + 16 * s, 56 * s, 30 * s}, kGrey, 8 * s);
-        label("AD", 18 * s, {l.card.x + 24 * s, band.bottom() + 16 * s, 56 * s, 30 * s}, kWhite);
-        label("Build roads, houses and car parks", 30 * s,
-              {l.card.x + 40 * s, band.bottom() + 20 * s, l.card.w - 80 * s, 50 * s}, kSoftInk,
+        PixelRect tag{l.card.x + 24 * s, band.bottom() + 16 * s, 56 * s, 30 * s};
+        rect(tag, kGrey, 8 * s);
+        label("AD", 18 * s, tag, kWhite);
+        label(m.name, 42 * s,
+              {l.card.x + 96 * s, band.bottom() + 8 * s, l.card.w - 192 * s, 54 * s}, kInk);
+        label(m.line, 26 * s,
+              {l.card.x + 40 * s, band.bottom() + 62 * s, l.card.w - 80 * s, 36 * s}, kSoftInk,
               false);
-        rect({l.art.x - 40 * s, l.art.bottom() - 14 * s, l.art.w + 80 * s, 14 * s}, kDirt, 7 * s);
-        truck({l.art.x, l.art.y, l.art.w, l.art.h - 10 * s});
-        PixelRect play = centered(l.card.center().x, l.card.bottom() - 70 * s, 420 * s, 76 * s);
-        rect(play, kYellowDark, 38 * s);
-        rect({play.x, play.y, play.w, play.h - 6 * s}, kYellow, 38 * s);
-        label("Play free on your phone", 26 * s, play, kInk);
+        rect({l.art.x - 50 * s, l.art.bottom() - 12 * s, l.art.w + 100 * s, 14 * s}, kDirt, 7 * s);
+        machine(m.drawing, {l.art.x, l.art.y, l.art.w, l.art.h - 8 * s});
+        // The button works once the advert can be closed; greyed until then.
+        const bool on = v.can_close;
+        rect(l.button, on ? kYellowDark : kGrey, 40 * s);
+        rect({l.button.x, l.button.y, l.button.w, l.button.h - 6 * s},
+             on ? kYellow : Rgba{0.78f, 0.79f, 0.80f}, 40 * s);
+        label("SEE IT IN THE STORE", 28 * s, l.button, on ? kInk : kSoftInk);
         close_button(v, l);
+    }
+
+    void notice(const AdLayout& l, const std::string& text) {
+        const float s = l.scale;
+        rect({l.notice.x, l.notice.y + 4 * s, l.notice.w, l.notice.h}, {0, 0, 0, 0.35f},
+             l.notice.h * 0.5f);
+        rect(l.notice, {0.114f, 0.153f, 0.192f, 0.96f}, l.notice.h * 0.5f);
+        label(text, 30 * s, {l.notice.x + 32 * s, l.notice.y, l.notice.w - 64 * s, l.notice.h},
+              kWhite);
     }
 
     void rewarded(const AdView& v, const AdLayout& l) {
@@ -386,7 +499,8 @@ void AdOverlay::draw(int width, int height) {
     AdView v = ads().view();
     if (v.kind != AdKind::none && !was_up_) event_system().reset();
     was_up_ = v.kind != AdKind::none;
-    if (!i.ready || (v.kind == AdKind::none && !ads().banner_visible())) return;
+    const std::string note = ads().notice();
+    if (!i.ready || (v.kind == AdKind::none && !ads().banner_visible() && note.empty())) return;
     i.width = std::max(width, 1);
     i.height = std::max(height, 1);
     i.calls = 0;
@@ -396,7 +510,7 @@ void AdOverlay::draw(int width, int height) {
     PixelRect safe = screen().safe_area();
     safe = {safe.x * kx, safe.y * ky, safe.w * kx, safe.h * ky};
     AdLayout l = ad_layout(v, ads().banner_visible(), static_cast<float>(width),
-                           static_cast<float>(height), safe);
+                           static_cast<float>(height), safe, !note.empty());
 
     const bool depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE),
                scissor = glIsEnabled(GL_SCISSOR_TEST), blend = glIsEnabled(GL_BLEND);
@@ -409,6 +523,7 @@ void AdOverlay::draw(int width, int height) {
     if (!l.banner.empty() && v.kind == AdKind::none) i.banner(l);
     if (v.kind == AdKind::interstitial) i.interstitial(v, l);
     if (v.kind == AdKind::rewarded) i.rewarded(v, l);
+    if (!l.notice.empty()) i.notice(l, note);
     i.flush();
     gl::check("ads draw");
 
@@ -425,6 +540,7 @@ std::uint64_t AdOverlay::fingerprint() const {
     f.add(impl_->ready);
     f.add(v.kind);
     f.add(ads().banner_visible());
+    f.add(std::string_view(ads().notice()));
     // An advert up counts down and animates: every frame differs.
     if (v.kind != AdKind::none) {
         f.add(v.elapsed);
@@ -452,13 +568,22 @@ bool AdOverlay::pointer(int id, float x, float y, int phase) {
         return phase == 0 && l.banner.contains({x, y});
     }
     const bool on_close = l.close.contains({x, y});
+    const bool on_button = l.button.contains({x, y});
     if (phase == 0) {
-        if (on_close && v.can_close) pressing_ = id;
+        if ((on_close || on_button) && v.can_close) {
+            pressing_ = id;
+            pressing_button_ = on_button;
+        }
         return true;
     }
     if (phase == 1) return true;
-    if (id == pressing_ && on_close) ads().close_advert();
-    if (id == pressing_) pressing_ = -1;
+    if (id == pressing_) {
+        if (pressing_button_ && on_button)
+            ads().press_advert_button(advert_machine());
+        else if (!pressing_button_ && on_close)
+            ads().close_advert();
+        pressing_ = -1;
+    }
     // Ups go on, so the input layer lets go of fingers held before the advert.
     return false;
 }

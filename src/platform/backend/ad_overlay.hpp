@@ -14,6 +14,11 @@
 // forgot its presses when the advert came up, so no button fires). Escape
 // (or the back key) presses the close button when it works. The top banner
 // takes the taps that land on it.
+//
+// An interstitial shows one of the store's machines; its button, once the
+// advert can be closed, closes it and asks for the store on that machine
+// (AdService::press_advert_button). A video closed before its end leaves
+// the service's notice up for a moment, drawn over everything.
 
 #include <cstdint>
 #include <memory>
@@ -35,9 +40,15 @@ struct AdLayout {
     PixelRect close;     // the close button
     PixelRect bar;       // video progress bar
     PixelRect banner;    // the top banner strip
+    PixelRect button;    // interstitial: to the store on the machine shown
+    PixelRect notice;    // the service's notice, when there is one
 };
 AdLayout ad_layout(const AdView& view, bool banner, float width, float height,
-                   const PixelRect& safe_area);
+                   const PixelRect& safe_area, bool notice = false);
+
+// The store index of the machine the interstitial up now shows (it changes
+// from one interstitial to the next).
+int advert_machine();
 
 class AdOverlay {
   public:
@@ -68,7 +79,8 @@ class AdOverlay {
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int draw_calls_ = 0;
-    int pressing_ = -1;  // the pointer holding the close button
+    int pressing_ = -1;  // the pointer holding the close button or the advert's button
+    bool pressing_button_ = false;
     bool was_up_ = false;
 };
 

@@ -117,7 +117,8 @@ void World::run_frame(double dt) {
     time_.frame_dt = dt;
     ++time_.frame;
     time_.real_time += dt;
-    time_.game_time += dt * time_.time_scale;
+    time_.held = hold_hook && hold_hook();
+    time_.game_time += time_.game_dt();
 
     apply_pending_load();
     step_background_loads();
@@ -126,8 +127,8 @@ void World::run_frame(double dt) {
     run_fixed_steps();
     if (input_hook) input_hook();
     run_list(Behaviour::kUpdate);
-    tweens_.advance(time_.frame_dt * time_.time_scale);
-    run_routines();
+    tweens_.advance(time_.game_dt());
+    if (!time_.held) run_routines();
     run_list(Behaviour::kLate);
     if (render_hook) render_hook();
     run_destroys();
@@ -161,7 +162,7 @@ void World::run_list(int step) {
 }
 
 void World::run_fixed_steps() {
-    fixed_accumulator_ += time_.frame_dt * time_.time_scale;
+    fixed_accumulator_ += time_.game_dt();
     int steps = 0;
     while (fixed_accumulator_ + kTimeEpsilon >= time_.fixed_dt) {
         if (steps == time_.max_fixed_steps) {

@@ -23,8 +23,13 @@ struct Time {
     double real_time = 0.0;   // unscaled
     std::uint64_t frame = 0;  // frames run so far
     int max_fixed_steps = 8;  // per frame, so a slow frame cannot snowball
+    // Game time stands still this frame (an advert is up), whatever the
+    // game's own time scale, which is kept for when it goes on.
+    bool held = false;
 
-    float delta_time() const { return static_cast<float>(frame_dt * time_scale); }
+    // Game seconds this frame.
+    double game_dt() const { return held ? 0.0 : frame_dt * time_scale; }
+    float delta_time() const { return static_cast<float>(game_dt()); }
     float fixed_delta_time() const { return static_cast<float>(fixed_dt); }
     float unscaled_delta_time() const { return static_cast<float>(frame_dt); }
 };
@@ -83,7 +88,9 @@ class World {
     // The world behaviours run in (the most recently made one).
     static World* current();
 
-    // One frame of `dt` real seconds. Stages, in order:
+    // One frame of `dt` real seconds. While hold_hook says so at its start,
+    // game time stands still: no physics steps, tweens or routines, and
+    // behaviours see a delta time of 0. Stages, in order:
     //  1. pending scene change (immediate load, or a finished background load)
     //  2. creation and enable steps of new objects
     //  3. first-frame steps of behaviours that have not had one
@@ -149,6 +156,8 @@ class World {
     std::function<void(double)> physics_hook;
     std::function<void()> input_hook;
     std::function<void()> render_hook;
+    // Asked once at the start of each frame: true holds game time.
+    std::function<bool()> hold_hook;
     // Called after a new scene's objects are in (before their creation steps).
     std::function<void(int)> scene_loaded_hook;
 

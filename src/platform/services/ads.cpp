@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
@@ -31,22 +32,44 @@ void AdService::initialize() {
     log::info("ads: initialize");
 }
 
+void AdService::set_clock(std::function<double()> clock) {
+    clock_ = std::move(clock);
+    session_start_ = clock_ ? clock_() : 0.0;
+}
+
+namespace {
+
+// "3 minutes", "90 s".
+std::string span_text(double seconds) {
+    const auto whole = static_cast<long>(std::floor(seconds + 1e-6));
+    if (whole >= 60 && whole % 60 == 0 && std::abs(seconds - static_cast<double>(whole)) < 1e-6)
+        return whole == 60 ? "1 minute" : std::to_string(whole / 60) + " minutes";
+    return std::to_string(whole) + " s";
+}
+
+}  // namespace
+
+// Why a request made at `t` is not shown; empty when it is.
+std::string AdService::refusal(AdMoment moment, double t) const {
+    if (moment != AdMoment::level_result) return "not a break";
+    // Frame times add up to a hair under whole seconds.
+    if (t - session_start_ + 1e-6 < quiet_start_)
+        return "first " + span_text(quiet_start_) + " of the session";
+    const double since = last_interstitial_ ? t - *last_interstitial_ + 1e-6 : 0;
+    if (last_interstitial_ && since < min_interstitial_gap_)
+        return "shown " + std::to_string(static_cast<long>(std::floor(since))) + " s ago";
+    // One at a time: a second one asked for while one is up is not stacked.
+    for (const auto& a : shown_)
+        if (a.kind == AdKind::interstitial) return "one is up";
+    return {};
+}
+
 void AdService::show_interstitial(AdMoment moment) {
-    (void)moment;
     ++interstitial_requests_;
     log::info("ads: interstitial");
     const double t = now();
-    // Frame times add up to a hair under whole seconds.
-    const double since = last_interstitial_ ? t - *last_interstitial_ + 1e-6 : 0;
-    if (last_interstitial_ && since < min_interstitial_gap_) {
-        const auto ago = static_cast<long>(std::floor(since));
-        log::info("ads: interstitial refused: shown " + std::to_string(ago) + " s ago");
-        return;
-    }
-    // One at a time: a second one asked for while one is up is not stacked.
-    for (auto& a : shown_) {
-        if (a.kind != AdKind::interstitial) continue;
-        log::info("ads: interstitial refused: one is up");
+    if (std::string why = refusal(moment, t); !why.empty()) {
+        log::info("ads: interstitial refused: " + why);
         return;
     }
     ++interstitials_;
@@ -101,10 +124,16 @@ AdView AdService::view() const {
 void AdService::close_front(bool watched) {
     Advert a = std::move(shown_.front());
     shown_.pop_front();
-    if (a.kind == AdKind::interstitial)
+    if (a.kind == AdKind::interstitial) {
         log::info("ads: interstitial closed");
-    else
+    } else {
         results_.push_back({std::move(a.on_closed), watched});
+        // Said once here, so every place that offers a video says it.
+        if (!watched) {
+            closed_early_at_ = now();
+            log::info(std::string("ads: notice \"") + kClosedEarlyNotice + "\"");
+        }
+    }
     // The next one starts its countdown now, not when it was asked for.
     if (!shown_.empty()) shown_.front().start = now();
 }
@@ -114,6 +143,20 @@ bool AdService::close_advert() {
     if (v.kind == AdKind::none || !v.can_close) return false;
     close_front(v.kind == AdKind::rewarded && v.elapsed >= v.duration);
     return true;
+}
+
+bool AdService::press_advert_button(int machine) {
+    AdView v = view();
+    if (v.kind != AdKind::interstitial || !v.can_close) return false;
+    close_front(false);
+    log::info("ads: advert button, machine " + std::to_string(machine));
+    button_pressed_ = machine;
+    return true;
+}
+
+std::string AdService::notice() const {
+    if (!closed_early_at_ || now() - *closed_early_at_ >= kNoticeSeconds) return {};
+    return kClosedEarlyNotice;
 }
 
 void AdService::deliver(Result& result) {
@@ -134,6 +177,15 @@ void AdService::new_frame() {
         AdView v = view();
         if (v.kind != AdKind::rewarded || v.elapsed < v.duration) break;
         close_front(true);
+    }
+    if (auto machine = std::exchange(button_pressed_, std::nullopt); machine && on_button_) {
+        try {
+            on_button_(*machine);
+        } catch (const std::exception& e) {
+            log::error(std::string("ads: advert button: ") + e.what());
+        } catch (...) {
+            log::error("ads: advert button: unknown error");
+        }
     }
     // Callbacks may ask for more adverts: those wait for a later frame.
     auto results = std::move(results_);

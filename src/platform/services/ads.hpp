@@ -11,18 +11,22 @@
 //    kInterstitialLock seconds; a rewarded video runs kRewardedLength
 //    seconds, can be closed at any time (result false) and closes by itself
 //    at the end (result true). Queued script outcomes are not used.
-// Interstitials are capped: one shown per interstitial_min_seconds() at
-// most (default a minute); a request inside that time is logged and shows
-// nothing. Rewarded videos are never capped.
-// Countdowns and the cap run on unscaled time: the world's real time by default, so a
-// paused game (time scale 0) still counts down. The game keeps running
-// behind an advert; only pointer input is kept from it (by the overlay).
-// Results always reach callbacks from new_frame() (the frame's input
-// stage), never inside show_rewarded(), a draw or an input event.
+// Interstitials come only at a break (a level's result), never in the
+// session's quiet start (its first quiet_start_seconds()), and at most one
+// per interstitial_min_seconds(); every request is logged, and a refused one
+// says why and shows nothing. Rewarded videos are never capped.
+// Countdowns and limits run on unscaled time: the world's real time by
+// default, so a paused game (time scale 0) still counts down. The app holds
+// the world's game time while an advert is up; the overlay keeps pointer
+// input from the game.
+// Results and the advert button's machine always reach their callbacks from
+// new_frame() (the frame's input stage), never inside show_rewarded(), a
+// draw or an input event.
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace sw {
 
@@ -49,13 +53,21 @@ class AdService {
   public:
     static constexpr double kInterstitialLock = 3.0;
     static constexpr double kRewardedLength = 5.0;
-    static constexpr double kDefaultInterstitialMinSeconds = 60.0;
+    static constexpr double kDefaultInterstitialMinSeconds = 180.0;
+    static constexpr double kDefaultQuietStartSeconds = 180.0;
+    // How long the notice of a video closed before its end stays up.
+    static constexpr double kNoticeSeconds = 2.0;
+    static constexpr const char* kClosedEarlyNotice = "Video closed early: no reward";
 
     void initialize();
-    // Shows one unless the last one shown is less than the cap's time ago.
+    // Shows one at a level's result, outside the quiet start and the cap;
+    // else logs why not.
     void show_interstitial(AdMoment moment = AdMoment::transition);
     void set_interstitial_min_seconds(double seconds) { min_interstitial_gap_ = seconds; }
     double interstitial_min_seconds() const { return min_interstitial_gap_; }
+    // No interstitial in the session's first `seconds` of the clock.
+    void set_quiet_start_seconds(double seconds) { quiet_start_ = seconds; }
+    double quiet_start_seconds() const { return quiet_start_; }
     // The result (watched to the end or not) reaches the callback on the main
     // loop after the advert closes, never inside this call.
     void show_rewarded(std::function<void(bool)> on_closed);
@@ -72,8 +84,9 @@ class AdService {
     // scripted path (videos then close at the next new_frame()).
     void set_visible(bool on);
     bool visible() const { return visible_; }
-    // Seconds of unscaled time; null goes back to the world's real time.
-    void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // Seconds of unscaled time; null goes back to the world's real time. The
+    // session starts at the new clock's reading (0 for the world's).
+    void set_clock(std::function<double()> clock);
 
     // Visible mode: the advert up now (kind none when there is none).
     AdView view() const;
@@ -82,6 +95,14 @@ class AdService {
     // at the next new_frame(). False when nothing is up or it cannot be
     // closed yet.
     bool close_advert();
+    // The interstitial's button on the machine it shows (a store index):
+    // closes it when it can be closed, then hands the machine to the hook at
+    // the next new_frame(). False when it did nothing.
+    bool press_advert_button(int machine);
+    // The game's answer to that button (the app opens the store on it).
+    void set_on_advert_button(std::function<void(int)> hook) { on_button_ = std::move(hook); }
+    // The notice over everything now (empty when none): a video closed early.
+    std::string notice() const;
 
     bool initialized() const { return initialized_; }
     bool banner_visible() const { return banner_; }
@@ -104,6 +125,7 @@ class AdService {
         bool watched = false;
     };
     double now() const;
+    std::string refusal(AdMoment moment, double t) const;
     void close_front(bool watched);
     static void deliver(Result& result);
 
@@ -112,10 +134,15 @@ class AdService {
     std::deque<Advert> shown_;                       // visible: front is up, the rest wait
     std::deque<Result> results_;                     // visible: closed, not yet handed out
     std::function<double()> clock_;
+    std::function<void(int)> on_button_;
+    std::optional<int> button_pressed_;  // visible: handed to the hook at the next frame
+    double session_start_ = 0;
+    std::optional<double> closed_early_at_;
     bool visible_ = false;
     bool initialized_ = false;
     bool banner_ = false;
     double min_interstitial_gap_ = kDefaultInterstitialMinSeconds;
+    double quiet_start_ = kDefaultQuietStartSeconds;
     std::optional<double> last_interstitial_;  // when the last one shown was asked for
     int interstitial_requests_ = 0;
     int interstitials_ = 0;
