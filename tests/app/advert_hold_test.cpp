@@ -11,6 +11,7 @@
 #include "platform/core/world.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
+#include "platform/ui/widgets.hpp"
 #include "register_types_once.hpp"
 #include "shipped_game.hpp"
 
@@ -110,6 +111,11 @@ TEST_F(AdvertHoldTest, ALevelsCountdownHoldsUnderAVideoInTheShippedScene) {
     sw::app::connect_world(w);
     ASSERT_TRUE(w.load_scene_now(4));
     frames(w, 240);
+    // The countdown runs from the objective's close, as the player's tap does it.
+    sw::SceneObject* close = w.find_path("/UI/ObjectiveDialog/CloseButton");
+    ASSERT_NE(close, nullptr);
+    close->get_component<sw::Button>()->on_click.invoke();
+    frames(w, 2);
     auto* timer = w.find<sw::game::TimerScript>();
     ASSERT_NE(timer, nullptr);
     const float left = timer->time;

@@ -62,7 +62,7 @@ TEST_F(PlayClockTest, TheCountdownRunsOnlyInPlay) {
          [](Stage& s) {
              s.start_play();
              sw::ads().set_visible(true);
-             sw::ads().show_interstitial(sw::AdMoment::level_result);
+             sw::ads().show_rewarded(nullptr);
              ASSERT_TRUE(sw::ads().advert_up());
          },
          false},
