@@ -23,6 +23,8 @@ class Graphic : public Behaviour {
 
 enum class TextAlign { left, center, right };
 
+inline constexpr float kDefaultMinFontScale = 0.7f;
+
 class Text : public Graphic {
     SW_COMPONENT(Text)
   public:
@@ -32,6 +34,11 @@ class Text : public Graphic {
     void set_text(std::string text) { text_ = std::move(text); }
     int font_size = 14;  // canvas units
     TextAlign alignment = TextAlign::left;
+    // Lines break at spaces to stay inside the rect; off: only at '\n'.
+    bool wrap = true;
+    // How far the text may shrink to fit its rect before it is cut, as a
+    // share of font_size.
+    float min_font_scale = kDefaultMinFontScale;
 
     static void describe(TypeBuilder<Text>& t);
 
