@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,21 @@ TEST(TextLayout, WrapsThenShrinksThenCuts) {
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(l.cut, c.cut);
     }
+}
+
+TEST(TextLayout, ShrinkingStopsAtTheTextsFloorAndNeverBelowReadable) {
+    struct Case {
+        int size;
+        float min_scale;
+        int floor;
+    };
+    const Case cases[] = {
+        {40, 0.7f, 28}, {40, 0.5f, 20}, {40, 1.0f, 40},
+        {18, 0.7f, 14}, {14, 0.7f, 14}, {12, 0.7f, 12},           // small text is left as set
+        {40, 0.0f, 28}, {40, 5.0f, 28}, {40, std::nanf(""), 28},  // bad shares: the default
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tl::shrink_floor(c.size, c.min_scale), c.floor) << c.size << " " << c.min_scale;
 }
 
 }  // namespace

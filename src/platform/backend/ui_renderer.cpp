@@ -33,8 +33,6 @@ constexpr float kPressedGain = 0.72f;
 constexpr float kDisabledGrey = 0.6f;
 constexpr float kDisabledAlpha = 0.5f;
 constexpr std::size_t kMaxWarnings = 256;
-// Pixels: text shrunk to fit its box stops here (smaller text is left as it is).
-constexpr int kReadablePx = 14;
 
 enum Mode { kFlat = 0, kIcon = 1, kText = 2, kPanel = 3 };
 
@@ -555,12 +553,7 @@ void UiRenderer::Impl::draw_text(const SceneObject& o, const Text& t, PixelRect 
     const int px = std::min(largest, static_cast<int>(std::lround(t.font_size * scale.y)));
     if (px < 1) return;
     const FontFace face = t.font_size >= kBoldFrom ? FontFace::bold : FontFace::regular;
-    // Shrinking to fit stops at the text's own floor, and never goes below
-    // what stays readable.
-    const float share = std::isfinite(t.min_font_scale) ? std::clamp(t.min_font_scale, 0.1f, 1.0f)
-                                                        : kDefaultMinFontScale;
-    const int floor = std::max(static_cast<int>(std::ceil(static_cast<float>(px) * share)),
-                               std::min(px, kReadablePx));
+    const int floor = text_layout::shrink_floor(px, t.min_font_scale);
     // Canvas scales that differ in x and y stretch the text sideways.
     const float stretch = scale.x / scale.y;
     const auto fitted =

@@ -1,6 +1,7 @@
 #include "platform/ui/text_layout.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sw::text_layout {
 
@@ -129,6 +130,12 @@ Broken break_lines(std::string_view text, int max_width, const Measure& width, b
             out.lines.push_back(std::move(para));
     }
     return out;
+}
+
+int shrink_floor(int pixel_size, float min_scale) {
+    const float share = min_scale >= 0.1f && min_scale <= 1.0f ? min_scale : 0.7f;
+    const int scaled = static_cast<int>(std::ceil(static_cast<float>(pixel_size) * share));
+    return std::max(scaled, std::min(pixel_size, kReadablePx));
 }
 
 Line cut_line(std::string_view line, int max_width, const Measure& width) {

@@ -66,6 +66,13 @@ struct Layout {
 // box's height.
 Layout lay_out(std::string_view text, const Box& box, const Metrics& metrics);
 
+// Pixels below which text is not shrunk to fit (smaller text is left as set).
+inline constexpr int kReadablePx = 14;
+
+// The smallest size a text of pixel_size may shrink to: min_scale of it
+// (0.1 to 1; anything else, 0.7), and never below kReadablePx.
+int shrink_floor(int pixel_size, float min_scale);
+
 // The longest start of `line` (the whole of it included) that fits
 // max_width with an ellipsis after it; empty when not even the ellipsis fits.
 Line cut_line(std::string_view line, int max_width, const Measure& width);
