@@ -17,9 +17,6 @@ namespace sw {
 
 namespace {
 
-// Fitting never shrinks text below this share of its size; past it, lines
-// are cut instead.
-constexpr float kMinShrink = 0.7f;
 constexpr std::size_t kMaxOpenFonts = 12;
 constexpr std::size_t kMaxFits = 1024;
 
@@ -189,7 +186,8 @@ TextAtlas::Fitted TextAtlas::fit(FontFace face, int pixel_size, std::string_view
     // Lines no wider than a page, so each is one entry.
     max_width = std::min(max_width, options_.page_size - 2);
     const int size = std::max(pixel_size, 1);
-    const int smallest = std::max(1, static_cast<int>(std::ceil(size * kMinShrink)));
+    const int smallest =
+        std::max(1, static_cast<int>(std::ceil(size * text_layout::kDefaultMinScale)));
     return fitted({{face, size, std::string(text)}, max_width, -1, smallest, false});
 }
 
@@ -234,7 +232,9 @@ std::optional<TextAtlas::Entry> TextAtlas::find_or_add(FontFace face, int pixel_
     if (text.empty() || pixel_size < 1) return std::nullopt;
     // A line wider than a page stays out of the atlas here: a caller of this
     // draws one quad a line.
-    if (measure(face, pixel_size, text) + 2 > options_.page_size) return std::nullopt;
+    if (!entries_.contains(Key{face, pixel_size, std::string(text)}) &&
+        measure(face, pixel_size, text) + 2 > options_.page_size)
+        return std::nullopt;
     auto pieces = find_or_add_line(face, pixel_size, text);
     if (pieces.size() != 1) return std::nullopt;
     return pieces.front();

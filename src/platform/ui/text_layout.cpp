@@ -133,7 +133,7 @@ Broken break_lines(std::string_view text, int max_width, const Measure& width, b
 }
 
 int shrink_floor(int pixel_size, float min_scale) {
-    const float share = min_scale >= 0.1f && min_scale <= 1.0f ? min_scale : 0.7f;
+    const float share = min_scale >= 0.1f && min_scale <= 1.0f ? min_scale : kDefaultMinScale;
     const int scaled = static_cast<int>(std::ceil(static_cast<float>(pixel_size) * share));
     return std::max(scaled, std::min(pixel_size, kReadablePx));
 }

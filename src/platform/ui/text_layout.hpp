@@ -68,9 +68,11 @@ Layout lay_out(std::string_view text, const Box& box, const Metrics& metrics);
 
 // Pixels below which text is not shrunk to fit (smaller text is left as set).
 inline constexpr int kReadablePx = 14;
+// How far text shrinks to fit unless it says otherwise, as a share of its size.
+inline constexpr float kDefaultMinScale = 0.7f;
 
 // The smallest size a text of pixel_size may shrink to: min_scale of it
-// (0.1 to 1; anything else, 0.7), and never below kReadablePx.
+// (0.1 to 1; anything else, kDefaultMinScale), and never below kReadablePx.
 int shrink_floor(int pixel_size, float min_scale);
 
 // The longest start of `line` (the whole of it included) that fits

@@ -7,6 +7,7 @@
 
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"
+#include "platform/ui/text_layout.hpp"
 
 namespace sw {
 
@@ -23,8 +24,6 @@ class Graphic : public Behaviour {
 
 enum class TextAlign { left, center, right };
 
-inline constexpr float kDefaultMinFontScale = 0.7f;
-
 class Text : public Graphic {
     SW_COMPONENT(Text)
   public:
@@ -38,7 +37,7 @@ class Text : public Graphic {
     bool wrap = true;
     // How far the text may shrink to fit its rect before it is cut, as a
     // share of font_size.
-    float min_font_scale = kDefaultMinFontScale;
+    float min_font_scale = text_layout::kDefaultMinScale;
 
     static void describe(TypeBuilder<Text>& t);
 
