@@ -433,7 +433,7 @@ int run(const Options& o) {
                 std::fprintf(stderr, "%s\n", script::format_error(parsed, e).c_str());
             return 1;
         }
-        ScriptHost host{&world, o.fixed_dt, frame, nullptr, nullptr};
+        ScriptHost host{&world, o.fixed_dt, frame, nullptr, nullptr, nullptr};
         if (window) {
             // Through SDL's queue, as the window system would send them.
             host.app_event = [&](AppEvent event) { window->inject(event); };
@@ -444,6 +444,7 @@ int run(const Options& o) {
             host.screenshot = [&](const std::string& file, std::string& why) {
                 return window->screenshot(file, why);
             };
+            host.cut_texts = [&] { return window->cut_texts(); };
         }
         code = run_script(parsed, host);
     } else if (window) {

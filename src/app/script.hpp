@@ -63,6 +63,7 @@ struct Command {
         expect_local_position,
         expect_rotation,
         expect_local_rotation,
+        expect_no_cut_text,
         screenshot,
     };
 

@@ -348,7 +348,7 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
     if (tokens.size() < 2) {
         error =
             "expect: missing check (scene, active, inactive, text, field, store, "
-            "log, position, local-position, rotation or local-rotation)";
+            "log, position, local-position, rotation, local-rotation or no-cut-text)";
         return false;
     }
     const Token& check = tokens[1];
@@ -394,10 +394,12 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
         ok = a.target(cmd.target) && a.coordinate("x", cmd.x) && a.coordinate("y", cmd.y) &&
              a.coordinate("z", cmd.z);
         if (ok && a.more()) ok = a.number("tolerance", cmd.within);
+    } else if (c == "no-cut-text") {
+        cmd.op = Command::Op::expect_no_cut_text;
     } else {
         error = "expect: unknown check " + show(c) +
                 " (scene, active, inactive, text, field, store, log, position, local-position, "
-                "rotation or local-rotation)";
+                "rotation, local-rotation or no-cut-text)";
         return false;
     }
     ok = ok && a.finish();
@@ -690,6 +692,8 @@ std::string_view op_name(Command::Op op) {
             return "expect rotation";
         case Op::expect_local_rotation:
             return "expect local-rotation";
+        case Op::expect_no_cut_text:
+            return "expect no-cut-text";
         case Op::screenshot:
             return "screenshot";
     }

@@ -324,6 +324,17 @@ class Runner {
                              triple(at.x, at.y, at.z));
                 break;
             }
+            case Command::Op::expect_no_cut_text: {
+                if (!host_.cut_texts) {
+                    log::info("expect no-cut-text skipped: no window");
+                    break;
+                }
+                std::string got;
+                for (const CutText& t : host_.cut_texts())
+                    got += (got.empty() ? "" : ", ") + t.path + " \"" + t.text + "\"";
+                if (!got.empty()) mismatch("no cut text", got);
+                break;
+            }
             case Command::Op::screenshot: {
                 if (!host_.screenshot) {
                     log::info("screenshot " + c.name + " skipped: no window");

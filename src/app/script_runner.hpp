@@ -3,9 +3,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/script.hpp"
 #include "platform/core/app_state.hpp"
+#include "platform/ui/text_layout.hpp"
 
 namespace sw {
 class World;
@@ -20,6 +22,8 @@ struct ScriptHost {
     std::function<bool(const std::string&, std::string&)> screenshot;  // null when headless
     // The window's way in for window events; null: straight to the app state.
     std::function<void(AppEvent)> app_event;
+    // The texts the last drawn frame could not fit; null when headless.
+    std::function<std::vector<CutText>()> cut_texts;
 };
 
 // 0 when the script ran to its end; 1 after the first failed expect or a

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/script_runner.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/services/clock.hpp"
 #include "platform/store/settings_store.hpp"
@@ -174,6 +176,31 @@ TEST(ScriptRunner, TheScriptMustBeAReadableFile) {
 
 // A wait is checked against the frame limit before it becomes a frame
 // count: converting 1e10 frames to an int would run none.
+// Headless there is no drawn frame to ask: the check says so and passes. With
+// a window it fails naming every text that was cut.
+TEST(ScriptRunner, NoCutTextIsSkippedHeadlessAndNamesTheCutTexts) {
+    const auto from = sw::log::line_count();
+    auto r = run_script("no_cut", "frames 1\nexpect no-cut-text\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    bool said = false;
+    for (const auto& line : sw::log::lines_since(from))
+        said |= line.find("expect no-cut-text skipped: no window") != std::string::npos;
+    EXPECT_TRUE(said);
+
+    sw::World world;
+    std::vector<sw::CutText> cut;
+    sw::app::ScriptHost host{&world, 1.0 / 60, [] {}, nullptr, nullptr, [&] { return cut; }};
+    const auto script = sw::script::parse("expect no-cut-text\n", "cut.script");
+    EXPECT_EQ(sw::app::run_script(script, host), 0) << "nothing cut";
+    cut = {{"/UI/Dialog/Text", "Scoop the rubble"}, {"/UI/Label", "Go"}};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sw::app::run_script(script, host), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "cut.script:1: expected no cut text, got /UI/Dialog/Text \"Scoop the rubble\", "
+                  "/UI/Label \"Go\""),
+              std::string::npos);
+}
+
 TEST(ScriptRunner, AWaitOfTooManyFramesFails) {
     fs::path dir = fs::temp_directory_path() / "sw-runner-long-wait";
     fs::remove_all(dir);

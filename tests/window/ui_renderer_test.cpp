@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,9 @@
 #include "platform/backend/text_atlas.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/data/scene_loader.hpp"
 #include "platform/ui/ui.hpp"
+#include "register_types_once.hpp"
 
 namespace {
 
@@ -405,6 +409,49 @@ TEST_F(UiTextAtlas, FitShrinksThenCutsOverlongLines) {
         }
         EXPECT_EQ(cut, c.cut) << c.what << ": " << f.lines[0].text;
     }
+}
+
+TEST_F(UiTextAtlas, ALineWiderThanAPageIsKeptInPiecesThatJoinWithoutASeam) {
+    const std::string line = "A line of text that is a good deal wider than one page";
+    const int measured =
+        atlas.lay_out(sw::FontFace::regular, 20, 20, line, 100000, 100).lines.at(0).width;
+    ASSERT_GT(measured, 2 * 254);
+    EXPECT_FALSE(atlas.find_or_add(sw::FontFace::regular, 20, line)) << "not one quad";
+    auto pieces = atlas.find_or_add_line(sw::FontFace::regular, 20, line);
+    ASSERT_GE(pieces.size(), 3u);
+    int total = 0;
+    for (const auto& p : pieces) {
+        EXPECT_LE(p.width, 254);
+        EXPECT_EQ(p.height, pieces[0].height);
+        total += p.width;
+    }
+    EXPECT_NEAR(total, measured, 1);
+    const auto raster = atlas.rasterized();
+    EXPECT_EQ(atlas.find_or_add_line(sw::FontFace::regular, 20, line).size(), pieces.size());
+    EXPECT_EQ(atlas.rasterized(), raster) << "kept";
+
+    // Each piece's side columns are its neighbours' edge columns, so sampling
+    // across a join reads the same pixels a single piece would.
+    auto ups = atlas.take_uploads();
+    ASSERT_EQ(ups.size(), pieces.size());
+    auto column = [](const sw::TextAtlas::Upload& u, int x) {
+        std::vector<int> c;
+        for (int y = 0; y < u.height; ++y) c.push_back(u.pixels[std::size_t(y) * u.width + x]);
+        return c;
+    };
+    for (std::size_t i = 0; i + 1 < ups.size(); ++i) {
+        const auto &a = ups[i], &b = ups[i + 1];
+        EXPECT_EQ(column(a, a.width - 1), column(b, 1)) << i;
+        EXPECT_EQ(column(b, 0), column(a, a.width - 2)) << i;
+    }
+    EXPECT_EQ(column(ups.front(), 0), std::vector<int>(ups.front().height, 0)) << "clear ends";
+    EXPECT_EQ(column(ups.back(), ups.back().width - 1), std::vector<int>(ups.back().height, 0));
+
+    // More than the pages hold at once: nothing, and no piece left to draw.
+    sw::TextAtlas tiny{sw::TextAtlas::Options{64, 1}};
+    ASSERT_TRUE(tiny.load_fonts());
+    EXPECT_TRUE(tiny.find_or_add_line(sw::FontFace::regular, 20, line).empty());
+    EXPECT_FALSE(tiny.find_or_add_line(sw::FontFace::regular, 20, "Go").empty()) << "still works";
 }
 
 TEST(UiTextFonts, MissingFontsAreReportedAndFallBack) {
@@ -884,6 +931,110 @@ TEST_F(UiRendererTest, TextBeyondWhatTheAtlasHoldsStillDrawsEveryLine) {
             for (int x = static_cast<int>(rects[i].x); x < rects[i].right(); ++x)
                 ink += pic.at(x, y).sum() > kBackground.sum() + 300;
         EXPECT_GT(ink, 30) << "line " << i;
+    }
+}
+
+TEST_F(UiRendererTest, ALineWiderThanATextPageDrawsAsItWouldFromOnePiece) {
+    sw::UiRenderer small(sw::TextAtlas::Options{128, 8});
+    ASSERT_TRUE(small.init());
+    auto& big = ready_renderer();
+    sw::World w;
+    auto& c = canvas(w);
+    // Scaled wider than tall, the text is stretched: filtering crosses every join.
+    text(c.object(), "Wide", {10, 100, 460, 40}, "A line across many small text pages", 20,
+         sw::TextAlign::left);
+    auto& stretched =
+        text(c.object(), "Stretched", {10, 200, 300, 40}, "Stretched across the joins", 20);
+    stretched.object().transform().set_local_scale({1.3f, 1, 1});
+    Picture one = render(w, big);
+    Picture pieces = render(w, small);
+    EXPECT_TRUE(small.cut_texts().empty());
+    int ink = 0, worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            ink += one.at(x, y).sum() > kBackground.sum() + 300;
+            Rgba a = one.at(x, y), b = pieces.at(x, y);
+            worst =
+                std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    EXPECT_GT(ink, 400);
+    EXPECT_LE(worst, 2) << "a seam where the pieces meet";
+}
+
+TEST_F(UiRendererTest, TextsWrapInTheirRectAndThoseThatDoNotFitAreReported) {
+    sw::World w;
+    auto& c = canvas(w);
+    const std::string sentence = "Lift the pallet onto the truck without touching a barrier";
+    text(c.object(), "Wraps", {20, 20, 200, 100}, sentence, 16, sw::TextAlign::left);
+    auto& cut = text(c.object(), "Cut", {250, 20, 100, 30}, sentence, 20);
+    auto& hidden = text(c.object(), "Hidden", {250, 80, 100, 30}, sentence, 20);
+    hidden.set_enabled(false);
+    auto& ui = ready_renderer();
+    Picture pic = render(w, ui);
+    ASSERT_EQ(ui.cut_texts().size(), 1u);
+    EXPECT_EQ(ui.cut_texts()[0].path, cut.object().path());
+    EXPECT_EQ(ui.cut_texts()[0].text, sentence);
+
+    // The wrapped text is several lines, all inside its rect.
+    int top = kHeight, bottom = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < 240; ++x) {
+            if (pic.at(x, y).sum() < kBackground.sum() + 60) continue;
+            EXPECT_TRUE(x >= 20 && x < 220 && y >= 20 && y < 120) << x << "," << y;
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(bottom - top, 3 * 16) << "three lines or more";
+
+    // Room enough: nothing reported for the next frame.
+    cut.object().get_component<sw::RectTransform>()->size_delta = {200, 120};
+    render(w, ui);
+    EXPECT_TRUE(ui.cut_texts().empty());
+}
+
+// The shipped objective box holds every level's objective, and the policy
+// box the whole policy, at a wide phone's, a 16:9 and the smallest screen.
+TEST_F(UiRendererTest, EveryObjectiveAndThePolicyFitTheirBoxAtEveryScreenSize) {
+    test_support::register_types_once();
+    std::set<std::string> objectives;
+    const std::regex objective("\"primaryObjective\"\\s*:\\s*\"([^\"]*)\"");
+    for (const auto& f :
+         std::filesystem::recursive_directory_iterator(SW_TEST_ASSETS "/prefabs/levels")) {
+        std::ifstream in(f.path());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string json = ss.str();
+        for (std::sregex_iterator m(json.begin(), json.end(), objective), end; m != end; ++m)
+            if (!(*m)[1].str().empty()) objectives.insert((*m)[1].str());
+    }
+    ASSERT_GE(objectives.size(), 30u);
+
+    sw::World w;
+    sw::SceneSource source{SW_TEST_ASSETS, &w};
+    for (const char* file : {"scenes/gameplay.json", "scenes/launch.json"}) {
+        auto scene = sw::load_scene_file(file, source);
+        ASSERT_FALSE(scene.error) << scene.error->message();
+        for (auto& root : scene.roots) w.add_root(std::move(root));
+    }
+    auto* dialog = w.find_path("/UI/ObjectiveDialog");
+    auto* policy = w.find_path("/UI/SafeArea/PolicyPanel");
+    ASSERT_TRUE(dialog && policy);
+    dialog->set_active(true);
+    policy->set_active(true);
+    auto* text = dialog->find_path("ObjectiveText")->get_component<sw::Text>();
+    auto* typed = policy->find_path("TextArea/Typed")->get_component<sw::Text>();
+    auto* source_text = policy->find_path("PolicySource")->get_component<sw::Text>();
+    ASSERT_TRUE(text && typed && source_text);
+    typed->set_text(source_text->text());
+    auto& ui = ready_renderer();
+    for (auto [width, height] : {std::pair{2400, 1080}, {1280, 720}, {800, 480}}) {
+        sw::screen().set_size(width, height);
+        for (const std::string& o : objectives) {
+            text->set_text(o);
+            ui.draw(w, width, height);
+            for (const auto& cut : ui.cut_texts())
+                ADD_FAILURE() << width << "x" << height << ": " << cut.path << " \"" << cut.text
+                              << "\"";
+        }
     }
 }
 

@@ -122,4 +122,21 @@ TEST_F(WindowFrames, AScreenshotShowsTheStateAsItIsNow) {
     EXPECT_EQ(drawn_after(1), drawn + 1) << "the window shows the change too";
 }
 
+// The cut texts are those of the last frame drawn, also while later frames
+// change nothing and are not drawn.
+TEST_F(WindowFrames, CutTextsAreThoseOfTheLastDrawnFrame) {
+    label->font_size = 20;
+    label->set_text(
+        "A sentence far too long for the small box of the label, which holds two "
+        "short lines at most");
+    drawn_after(1);
+    ASSERT_EQ(window->cut_texts().size(), 1u);
+    EXPECT_EQ(window->cut_texts()[0].path, label->object().path());
+    drawn_after(2);
+    EXPECT_EQ(window->cut_texts().size(), 1u) << "frames not drawn keep it";
+    label->set_text("Ready");
+    drawn_after(1);
+    EXPECT_TRUE(window->cut_texts().empty());
+}
+
 }  // namespace

@@ -4,23 +4,21 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "platform/core/log.hpp"
 #include "platform/services/data_folders.hpp"
+#include "platform/ui/text_layout.hpp"
 
 namespace sw {
 
 namespace {
 
-// Fitting never shrinks text below this share of its size; past it, lines
-// are cut instead.
-constexpr float kMinShrink = 0.7f;
 constexpr std::size_t kMaxOpenFonts = 12;
 constexpr std::size_t kMaxFits = 1024;
-const char* const kEllipsis = "\xE2\x80\xA6";
 
 const char* const kFontFiles[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 
@@ -35,30 +33,6 @@ std::vector<std::string> font_dirs() {
     // Phones have no such folders: the package carries the fonts in its assets.
     dirs.emplace_back("fonts");
     return dirs;
-}
-
-// Start of each UTF-8 code point, plus the end.
-std::vector<std::size_t> code_point_starts(std::string_view s) {
-    std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) out.push_back(i);
-    out.push_back(s.size());
-    return out;
-}
-
-// Lines at '\n'; other control characters become spaces or go.
-std::vector<std::string> split_lines(std::string_view text) {
-    std::vector<std::string> lines(1);
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (ch == '\n')
-            lines.emplace_back();
-        else if (ch == '\t')
-            lines.back() += ' ';
-        else if (c >= 0x20 && c != 0x7F)
-            lines.back() += ch;
-    }
-    return lines;
 }
 
 }  // namespace
@@ -97,7 +71,9 @@ std::size_t TextAtlas::KeyHash::operator()(const Key& k) const {
 }
 
 std::size_t TextAtlas::FitKeyHash::operator()(const FitKey& k) const {
-    return KeyHash()(k.key) ^ (static_cast<std::size_t>(k.max_width) << 20);
+    return KeyHash()(k.key) ^ (static_cast<std::size_t>(k.max_width) << 20) ^
+           (static_cast<std::size_t>(k.max_height) << 36) ^
+           (static_cast<std::size_t>(k.min_size) << 48) ^ static_cast<std::size_t>(k.wrap);
 }
 
 TextAtlas::TextAtlas() : TextAtlas(Options{}) {}
@@ -207,57 +183,45 @@ int TextAtlas::line_skip(FontFace face, int pixel_size) {
 
 TextAtlas::Fitted TextAtlas::fit(FontFace face, int pixel_size, std::string_view text,
                                  int max_width) {
-    // A line wider than a page could never be placed.
+    // Lines no wider than a page, so each is one entry.
     max_width = std::min(max_width, options_.page_size - 2);
-    FitKey key{{face, pixel_size, std::string(text)}, max_width};
+    const int size = std::max(pixel_size, 1);
+    const int smallest =
+        std::max(1, static_cast<int>(std::ceil(size * text_layout::kDefaultMinScale)));
+    return fitted({{face, size, std::string(text)}, max_width, -1, smallest, false});
+}
+
+TextAtlas::Fitted TextAtlas::lay_out(FontFace face, int pixel_size, int min_pixel_size,
+                                     std::string_view text, int box_width, int box_height,
+                                     bool wrap) {
+    const int size = std::max(pixel_size, 1);
+    return fitted({{face, size, std::string(text)},
+                   box_width,
+                   std::max(box_height, 0),
+                   std::clamp(min_pixel_size, 1, size),
+                   wrap});
+}
+
+TextAtlas::Fitted TextAtlas::fitted(FitKey key) {
     if (auto it = fits_.find(key); it != fits_.end()) return it->second;
-
     Fitted out;
-    out.pixel_size = std::max(pixel_size, 1);
-    for (auto& line : split_lines(text)) out.lines.push_back({std::move(line), 0});
-    if (!has_fonts()) return out;
-
-    auto widest = [&](int size) {
-        int w = 0;
-        for (auto& line : out.lines) w = std::max(w, measure(face, size, line.text));
-        return w;
-    };
-    int w = widest(out.pixel_size);
-    if (w > max_width && max_width > 0) {
-        const int smallest = std::max(1, static_cast<int>(std::ceil(out.pixel_size * kMinShrink)));
-        int size = std::max(smallest,
-                            static_cast<int>(out.pixel_size * (static_cast<float>(max_width) / w)));
-        // Hinting makes width not quite proportional to size.
-        for (int tries = 0; tries < 4 && size > smallest && widest(size) > max_width; ++tries)
-            --size;
-        out.pixel_size = size;
+    out.pixel_size = key.key.size;
+    if (!has_fonts()) {
+        for (auto& line : text_layout::break_lines(key.key.text, 0, nullptr, false).lines)
+            out.lines.push_back({std::move(line), 0});
+        return out;
     }
-    for (auto& line : out.lines) {
-        line.width = measure(face, out.pixel_size, line.text);
-        if (line.width <= max_width) continue;
-        // The longest start of the line that fits with an ellipsis after it.
-        auto starts = code_point_starts(line.text);
-        std::size_t lo = 0, hi = starts.size() - 1;  // code points kept
-        std::string best;
-        int best_width = 0;
-        while (lo <= hi && max_width > 0) {
-            std::size_t mid = (lo + hi) / 2;
-            std::string head = line.text.substr(0, starts[mid]);
-            while (!head.empty() && head.back() == ' ') head.pop_back();
-            std::string candidate = head + kEllipsis;
-            int cw = measure(face, out.pixel_size, candidate);
-            if (cw <= max_width) {
-                best = std::move(candidate);
-                best_width = cw;
-                lo = mid + 1;
-            } else {
-                if (mid == 0) break;
-                hi = mid - 1;
-            }
-        }
-        line.text = std::move(best);
-        line.width = best_width;
-    }
+    const FontFace face = key.key.face;
+    text_layout::Metrics metrics{
+        [&](int size, std::string_view s) { return measure(face, size, s); },
+        [&](int size) { return line_height(face, size); },
+        [&](int size) { return line_skip(face, size); }};
+    text_layout::Box box{key.key.size, key.min_size, key.max_width,
+                         key.max_height < 0 ? INT_MAX : key.max_height, key.wrap};
+    text_layout::Layout laid = text_layout::lay_out(key.key.text, box, metrics);
+    out.pixel_size = laid.pixel_size;
+    out.cut = laid.cut;
+    for (auto& line : laid.lines) out.lines.push_back({std::move(line.text), line.width});
     if (fits_.size() >= kMaxFits) fits_.clear();
     fits_.emplace(std::move(key), out);
     return out;
@@ -266,45 +230,85 @@ TextAtlas::Fitted TextAtlas::fit(FontFace face, int pixel_size, std::string_view
 std::optional<TextAtlas::Entry> TextAtlas::find_or_add(FontFace face, int pixel_size,
                                                        std::string_view text) {
     if (text.empty() || pixel_size < 1) return std::nullopt;
+    // A line wider than a page stays out of the atlas here: a caller of this
+    // draws one quad a line.
+    if (!entries_.contains(Key{face, pixel_size, std::string(text)}) &&
+        measure(face, pixel_size, text) + 2 > options_.page_size)
+        return std::nullopt;
+    auto pieces = find_or_add_line(face, pixel_size, text);
+    if (pieces.size() != 1) return std::nullopt;
+    return pieces.front();
+}
+
+std::vector<TextAtlas::Entry> TextAtlas::find_or_add_line(FontFace face, int pixel_size,
+                                                          std::string_view text) {
+    if (text.empty() || pixel_size < 1) return {};
     Key key{face, pixel_size, std::string(text)};
     if (auto it = entries_.find(key); it != entries_.end()) {
-        pages_[it->second.page].last_used = ++clock_;
+        for (const Entry& e : it->second) pages_[e.page].last_used = ++clock_;
         return it->second;
     }
     auto* f = static_cast<TTF_Font*>(font(face, pixel_size));
-    if (!f) return std::nullopt;
+    if (!f) return {};
     SDL_Surface* s = TTF_RenderUTF8_Blended(f, key.text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!s) return std::nullopt;
-    std::optional<Entry> entry;
-    if (s->w > 0 && s->h > 0) entry = place(s->w, s->h);
-    if (entry) {
-        Upload up{entry->page, entry->x - 1, entry->y - 1, s->w + 2, s->h + 2, {}};
-        up.pixels.assign(static_cast<std::size_t>(up.width) * up.height, 0);
-        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-        const SDL_PixelFormat* fmt = s->format;
-        for (int y = 0; y < s->h; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
-            for (int x = 0; x < s->w; ++x) {
-                Uint32 px = 0;
-                std::copy_n(row + x * fmt->BytesPerPixel, std::min<int>(fmt->BytesPerPixel, 4),
-                            reinterpret_cast<std::uint8_t*>(&px));
-                up.pixels[static_cast<std::size_t>(y + 1) * up.width + x + 1] =
-                    static_cast<std::uint8_t>((px & fmt->Amask) >> fmt->Ashift);
-            }
+    if (!s) return {};
+    // Coverage of the whole line, then cut into pieces a page wide at most.
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(std::max(s->w, 0)) *
+                                    std::max(s->h, 0));
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    const SDL_PixelFormat* fmt = s->format;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 px = 0;
+            std::copy_n(row + x * fmt->BytesPerPixel, std::min<int>(fmt->BytesPerPixel, 4),
+                        reinterpret_cast<std::uint8_t*>(&px));
+            alpha[static_cast<std::size_t>(y) * s->w + x] =
+                static_cast<std::uint8_t>((px & fmt->Amask) >> fmt->Ashift);
         }
-        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        uploads_.push_back(std::move(up));
-        pages_[entry->page].keys.push_back(key);
-        pages_[entry->page].last_used = ++clock_;
-        entries_.emplace(std::move(key), *entry);
-        ++rasterized_;
-    } else if (s->w > 0 && s->h > 0 && !warned_large_) {
-        warned_large_ = true;
-        log::warning("ui: text of " + std::to_string(s->w) + "x" + std::to_string(s->h) +
-                     " px does not fit a text page; not drawn");
     }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    const int width = s->w, height = s->h;
     SDL_FreeSurface(s);
-    return entry;
+    if (width <= 0 || height <= 0) return {};
+
+    const int widest = options_.page_size - 2;
+    std::vector<Entry> pieces;
+    std::vector<int> pages;
+    std::vector<Upload> ups;
+    for (int x0 = 0; x0 < width; x0 += widest) {
+        const int w = std::min(widest, width - x0);
+        auto entry = place(w, height, pages);
+        if (!entry) {
+            if (!warned_large_) {
+                warned_large_ = true;
+                log::warning("ui: text of " + std::to_string(width) + "x" + std::to_string(height) +
+                             " px does not fit the text pages; not drawn");
+            }
+            return {};
+        }
+        pages_[entry->page].last_used = ++clock_;
+        pages.push_back(entry->page);
+        pieces.push_back(*entry);
+        Upload up{entry->page, entry->x - 1, entry->y - 1, w + 2, height + 2, {}};
+        up.pixels.assign(static_cast<std::size_t>(up.width) * up.height, 0);
+        // The columns either side come from the neighbouring pieces (clear at
+        // the line's ends).
+        const int from = std::max(x0 - 1, 0), to = std::min(x0 + w + 1, width);
+        for (int y = 0; y < height; ++y)
+            std::copy(alpha.begin() + static_cast<std::ptrdiff_t>(y) * width + from,
+                      alpha.begin() + static_cast<std::ptrdiff_t>(y) * width + to,
+                      up.pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * up.width +
+                          (from - (x0 - 1)));
+        ups.push_back(std::move(up));
+    }
+    for (auto& up : ups) uploads_.push_back(std::move(up));
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    for (int page : pages) pages_[page].keys.push_back(key);
+    entries_.emplace(std::move(key), pieces);
+    ++rasterized_;
+    return pieces;
 }
 
 std::vector<TextAtlas::Upload> TextAtlas::take_uploads() {
@@ -332,7 +336,8 @@ bool TextAtlas::place_in(int index, int width, int height, Entry& out) {
     return true;
 }
 
-std::optional<TextAtlas::Entry> TextAtlas::place(int width, int height) {
+std::optional<TextAtlas::Entry> TextAtlas::place(int width, int height,
+                                                 const std::vector<int>& keep) {
     const int w = width + 2, h = height + 2;  // a clear pixel all round
     if (w > options_.page_size || h > options_.page_size) return std::nullopt;
     Entry e;
@@ -343,9 +348,12 @@ std::optional<TextAtlas::Entry> TextAtlas::place(int width, int height) {
         if (place_in(page_count() - 1, w, h, e)) return e;
         return std::nullopt;
     }
-    int oldest = 0;
-    for (int i = 1; i < page_count(); ++i)
-        if (pages_[i].last_used < pages_[oldest].last_used) oldest = i;
+    int oldest = -1;
+    for (int i = 0; i < page_count(); ++i) {
+        if (std::find(keep.begin(), keep.end(), i) != keep.end()) continue;
+        if (oldest < 0 || pages_[i].last_used < pages_[oldest].last_used) oldest = i;
+    }
+    if (oldest < 0) return std::nullopt;
     evict(oldest);
     if (place_in(oldest, w, h, e)) return e;
     return std::nullopt;

@@ -1,9 +1,10 @@
 #pragma once
 // Text for the UI: strings rasterized with SDL_ttf at the exact pixel size
 // they are drawn at (so they stay crisp at any window size) and packed into
-// fixed-size coverage pages. Atlases share the font files they read. Memory stays bounded: when
-// every page is full, the least recently used page is emptied and reused. No GL here; the renderer
-// uploads what take_uploads() hands it.
+// fixed-size coverage pages; a line wider than a page is kept as pieces side
+// by side. Atlases share the font files they read. Memory stays bounded: when
+// every page is full, the least recently used page is emptied and reused. No
+// GL here; the renderer uploads what take_uploads() hands it.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,10 @@ class TextAtlas {
         int page_size = 1024;  // pixels a side, one byte each
         int max_pages = 4;
     };
-    // Where a rasterized line sits: its pixels are page[x..x+width) x
-    // [y..y+height), with a clear pixel all round.
+    // Where a rasterized line (or one piece of it) sits: its pixels are
+    // page[x..x+width) x [y..y+height), with a clear pixel all round (a
+    // piece's sides instead repeat its neighbours' pixels, so filtering across
+    // the join shows no seam).
     struct Entry {
         int page = 0;
         int x = 0, y = 0, width = 0, height = 0;
@@ -47,6 +50,7 @@ class TextAtlas {
     struct Fitted {
         int pixel_size = 0;
         std::vector<Line> lines;
+        bool cut = false;  // part of the text is not shown
     };
 
     TextAtlas();
@@ -69,11 +73,16 @@ class TextAtlas {
     // one copy, kept while any of them lives; null when there is none.
     const void* font_data(FontFace face) const;
 
-    // Splits text into lines at '\n' and fits each into max_width pixels:
-    // all lines shrink together (down to 70% of the size) for the widest,
-    // then any still too wide is cut with an ellipsis. Remembered, so a text
-    // drawn every frame is measured once.
+    // Splits text into lines at '\n' and fits each into max_width pixels
+    // (at most a page): all lines shrink together (down to 70% of the size)
+    // for the widest, then any still too wide is cut with an ellipsis.
+    // Remembered, so a text drawn every frame is measured once.
     Fitted fit(FontFace face, int pixel_size, std::string_view text, int max_width);
+    // The text wrapped into a box of any size (text_layout::lay_out with
+    // this atlas's font), shrinking down to min_pixel_size before it is cut.
+    // Remembered like fit().
+    Fitted lay_out(FontFace face, int pixel_size, int min_pixel_size, std::string_view text,
+                   int box_width, int box_height, bool wrap = true);
     // Height of a rendered line and distance between baselines, in pixels.
     int line_height(FontFace face, int pixel_size);
     int line_skip(FontFace face, int pixel_size);
@@ -81,6 +90,10 @@ class TextAtlas {
     // The line's place in the atlas, rasterizing it when it is not there.
     // nullopt for empty text, no fonts, or a line larger than a page.
     std::optional<Entry> find_or_add(FontFace face, int pixel_size, std::string_view text);
+    // The same for a line of any width: its pieces left to right, each
+    // starting where the one before ends. Empty for empty text, no fonts, a
+    // line taller than a page or more than the pages hold at once.
+    std::vector<Entry> find_or_add_line(FontFace face, int pixel_size, std::string_view text);
 
     // Pixels placed since the last call, in order.
     std::vector<Upload> take_uploads();
@@ -120,7 +133,8 @@ class TextAtlas {
     // The TTF_Font of a face at a size, opened on demand (a few stay open).
     void* font(FontFace face, int pixel_size);
     int measure(FontFace face, int pixel_size, std::string_view text);
-    std::optional<Entry> place(int width, int height);
+    // Never empties a page in `keep` (it holds pieces of the line being placed).
+    std::optional<Entry> place(int width, int height, const std::vector<int>& keep = {});
     bool place_in(int page, int width, int height, Entry& out);
     void evict(int page);
 
@@ -129,7 +143,7 @@ class TextAtlas {
     std::shared_ptr<const FontFile> files_[2];
     std::list<OpenFont> open_;  // most recently used first
 
-    std::unordered_map<Key, Entry, KeyHash> entries_;
+    std::unordered_map<Key, std::vector<Entry>, KeyHash> entries_;
     std::vector<Page> pages_;
     std::vector<Upload> uploads_;
     std::uint64_t clock_ = 0;
@@ -140,12 +154,15 @@ class TextAtlas {
     struct FitKey {
         Key key;
         int max_width;
+        int max_height = -1, min_size = 0;  // -1: fit(), no box height
+        bool wrap = false;
         friend bool operator==(const FitKey&, const FitKey&) = default;
     };
     struct FitKeyHash {
         std::size_t operator()(const FitKey& k) const;
     };
     std::unordered_map<FitKey, Fitted, FitKeyHash> fits_;
+    Fitted fitted(FitKey key);
 };
 
 }  // namespace sw

@@ -214,6 +214,7 @@ struct UiRenderer::Impl {
     vec2 to_fb{1.0f};  // model pixels -> framebuffer pixels
     int draw_calls = 0, triangles = 0;
     std::unordered_set<std::string> warned;
+    std::vector<CutText> cut;  // of the last draw
 
     ~Impl() { release(); }
 
@@ -242,7 +243,7 @@ struct UiRenderer::Impl {
     void draw(const World& world, int width, int height);
     void draw_item(const UiItem& item);
     void draw_image(const SceneObject& o, const Image& img, PixelRect r, vec2 scale, Color c);
-    void draw_text(const Text& t, PixelRect r, vec2 scale);
+    void draw_text(const SceneObject& o, const Text& t, PixelRect r, vec2 scale);
     void draw_particles(const SceneObject& o, const ParticleSystem& ps, PixelRect r, vec2 scale);
     void emit(const Vertex* v, std::size_t n, int page, bool flat = false);
     void flush();
@@ -376,6 +377,7 @@ void UiRenderer::Impl::flush() {
 
 void UiRenderer::Impl::draw(const World& world, int width, int height) {
     draw_calls = triangles = 0;
+    cut.clear();
     if (!ready || width <= 0 || height <= 0) return;
     fb_width = width;
     fb_height = height;
@@ -462,7 +464,7 @@ void UiRenderer::Impl::draw_item(const UiItem& item) {
         }
         draw_image(o, *img, r, scale, c);
     }
-    if (auto* t = o.get_component<Text>(); t && t->enabled()) draw_text(*t, r, scale);
+    if (auto* t = o.get_component<Text>(); t && t->enabled()) draw_text(o, *t, r, scale);
     if (auto* ps = o.get_component<ParticleSystem>(); ps && ps->enabled())
         draw_particles(o, *ps, r, scale);
 }
@@ -542,7 +544,7 @@ void UiRenderer::Impl::draw_image(const SceneObject& o, const Image& img, PixelR
     emit(scratch.data(), scratch.size(), -1, base.mode == static_cast<float>(kFlat));
 }
 
-void UiRenderer::Impl::draw_text(const Text& t, PixelRect r, vec2 scale) {
+void UiRenderer::Impl::draw_text(const SceneObject& o, const Text& t, PixelRect r, vec2 scale) {
     if (!fonts || t.text().empty()) return;
     const Color c = sanitized(t.color);
     if (!(c.a > 0.0f)) return;
@@ -551,10 +553,13 @@ void UiRenderer::Impl::draw_text(const Text& t, PixelRect r, vec2 scale) {
     const int px = std::min(largest, static_cast<int>(std::lround(t.font_size * scale.y)));
     if (px < 1) return;
     const FontFace face = t.font_size >= kBoldFrom ? FontFace::bold : FontFace::regular;
+    const int floor = text_layout::shrink_floor(px, t.min_font_scale);
     // Canvas scales that differ in x and y stretch the text sideways.
     const float stretch = scale.x / scale.y;
     const auto fitted =
-        text.fit(face, px, t.text(), static_cast<int>(std::floor(r.w / stretch + 0.01f)));
+        text.lay_out(face, px, floor, t.text(), static_cast<int>(std::floor(r.w / stretch + 0.01f)),
+                     static_cast<int>(std::floor(r.h + 0.01f)), t.wrap);
+    if (fitted.cut && cut.size() < kMaxWarnings) cut.push_back({o.path(), t.text()});
     const int n = static_cast<int>(fitted.lines.size());
     const int height = text.line_height(face, fitted.pixel_size);
     const int skip = text.line_skip(face, fitted.pixel_size);
@@ -562,31 +567,37 @@ void UiRenderer::Impl::draw_text(const Text& t, PixelRect r, vec2 scale) {
     // Whole pixels, so each texel lands on one pixel.
     const float top = std::round(r.y + (r.h - block) * 0.5f);
     const float inv = 1.0f / static_cast<float>(text.page_size());
+    Vertex base{};
+    base.r = c.r, base.g = c.g, base.b = c.b, base.a = c.a;
+    base.mode = kText;
+    auto at = [&](float x, float y, float u, float v) {
+        Vertex q = base;
+        q.x = x, q.y = y, q.u = u, q.v = v;
+        return q;
+    };
     for (int i = 0; i < n; ++i) {
         const auto& line = fitted.lines[i];
         if (line.text.empty()) continue;
-        auto e = text.find_or_add(face, fitted.pixel_size, line.text);
-        if (!e) continue;
-        const float w = static_cast<float>(e->width) * stretch;
+        const auto pieces = text.find_or_add_line(face, fitted.pixel_size, line.text);
+        if (pieces.empty()) continue;
+        int texels = 0;
+        for (const auto& e : pieces) texels += e.width;
+        const float w = static_cast<float>(texels) * stretch;
         float x = r.x;
         if (t.alignment == TextAlign::center) x = r.x + (r.w - w) * 0.5f;
         if (t.alignment == TextAlign::right) x = r.right() - w;
         x = std::round(x);
         const float y = top + static_cast<float>(i * skip);
-        const float x1 = x + w, y1 = y + static_cast<float>(e->height);
-        const float u0 = e->x * inv, v0 = e->y * inv;
-        const float u1 = (e->x + e->width) * inv, v1 = (e->y + e->height) * inv;
-        Vertex base{};
-        base.r = c.r, base.g = c.g, base.b = c.b, base.a = c.a;
-        base.mode = kText;
-        auto at = [&](float px_, float py, float u, float v) {
-            Vertex q = base;
-            q.x = px_, q.y = py, q.u = u, q.v = v;
-            return q;
-        };
-        const Vertex quad[6] = {at(x, y, u0, v0), at(x1, y, u1, v0),  at(x1, y1, u1, v1),
-                                at(x, y, u0, v0), at(x1, y1, u1, v1), at(x, y1, u0, v1)};
-        emit(quad, 6, e->page);
+        for (const auto& e : pieces) {
+            const float x1 = x + static_cast<float>(e.width) * stretch;
+            const float y1 = y + static_cast<float>(e.height);
+            const float u0 = e.x * inv, v0 = e.y * inv;
+            const float u1 = (e.x + e.width) * inv, v1 = (e.y + e.height) * inv;
+            const Vertex quad[6] = {at(x, y, u0, v0), at(x1, y, u1, v0),  at(x1, y1, u1, v1),
+                                    at(x, y, u0, v0), at(x1, y1, u1, v1), at(x, y1, u0, v1)};
+            emit(quad, 6, e.page);
+            x = x1;
+        }
     }
 }
 
@@ -608,6 +619,10 @@ int UiRenderer::draw_calls() const {
 
 int UiRenderer::triangles() const {
     return impl_->triangles;
+}
+
+const std::vector<CutText>& UiRenderer::cut_texts() const {
+    return impl_->cut;
 }
 
 }  // namespace sw

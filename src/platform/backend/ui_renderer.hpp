@@ -8,11 +8,15 @@
 //   panel, button, rounded, pill   rounded rectangles drawn at any size
 //   coin, gem, lock, check, sound_on, sound_off, arrow_left, arrow_right,
 //   arrow_up, arrow_down, pedal_gas, pedal_brake   icons (see icons.hpp)
-// Text of 24 canvas units and more is set in the bold face.
+// Text of 24 canvas units and more is set in the bold face. Text wraps at
+// spaces inside its rect (unless its `wrap` is off) and shrinks, down to its
+// minFontScale and never below 14 px, before lines are cut.
 
 #include <memory>
+#include <vector>
 
 #include "platform/backend/text_atlas.hpp"
+#include "platform/ui/text_layout.hpp"
 
 namespace sw {
 
@@ -42,6 +46,8 @@ class UiRenderer {
     void draw(const World& world, int width, int height);
     int draw_calls() const;  // of the last draw
     int triangles() const;
+    // The texts that did not fit their rect in the last draw, in draw order.
+    const std::vector<CutText>& cut_texts() const;
 
   private:
     struct Impl;

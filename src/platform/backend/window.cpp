@@ -376,6 +376,10 @@ void Window::wait_for_gpu() {
     glFinish();
 }
 
+std::vector<CutText> Window::cut_texts() const {
+    return impl_->ui ? impl_->ui->cut_texts() : std::vector<CutText>{};
+}
+
 bool Window::screenshot(const std::string& file, std::string& error) {
     if (!world_) {
         error = file + ": nothing to draw";

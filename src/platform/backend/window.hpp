@@ -15,6 +15,7 @@
 #include "platform/backend/frame_pacer.hpp"
 #include "platform/core/app_state.hpp"
 #include "platform/core/frame_times.hpp"
+#include "platform/ui/text_layout.hpp"
 
 namespace sw {
 
@@ -75,6 +76,8 @@ class Window {
 
     // Draws the world as it is now and writes the picture to a PNG file.
     bool screenshot(const std::string& file, std::string& error);
+    // The texts that did not fit their rect in the last drawn frame.
+    std::vector<CutText> cut_texts() const;
     // Takes a screenshot at the end of the first frame at or after `seconds`
     // of the world's unscaled time.
     void screenshot_after(double seconds, std::string file);

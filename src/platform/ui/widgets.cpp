@@ -15,6 +15,8 @@ void Text::describe(TypeBuilder<Text>& t) {
     t.field("text", &Text::text_)
         .field("color", &Text::color)
         .field("fontSize", &Text::font_size)
+        .field("wrap", &Text::wrap)
+        .field("minFontScale", &Text::min_font_scale)
         .field("raycastTarget", &Text::raycast_target)
         .op("SetText", &Text::set_text);
     static constexpr std::array<const char*, 3> kAlign{"left", "center", "right"};

@@ -7,6 +7,7 @@
 
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"
+#include "platform/ui/text_layout.hpp"
 
 namespace sw {
 
@@ -32,6 +33,11 @@ class Text : public Graphic {
     void set_text(std::string text) { text_ = std::move(text); }
     int font_size = 14;  // canvas units
     TextAlign alignment = TextAlign::left;
+    // Lines break at spaces to stay inside the rect; off: only at '\n'.
+    bool wrap = true;
+    // How far the text may shrink to fit its rect before it is cut, as a
+    // share of font_size.
+    float min_font_scale = text_layout::kDefaultMinScale;
 
     static void describe(TypeBuilder<Text>& t);
 
