@@ -63,6 +63,8 @@ struct Command {
         expect_local_position,
         expect_rotation,
         expect_local_rotation,
+        expect_layout_fits,
+        expect_layout_sizes,
         screenshot,
     };
 

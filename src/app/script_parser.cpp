@@ -348,7 +348,8 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
     if (tokens.size() < 2) {
         error =
             "expect: missing check (scene, active, inactive, text, field, store, "
-            "log, position, local-position, rotation or local-rotation)";
+            "log, position, local-position, rotation, local-rotation, layout-fits or "
+            "layout-sizes)";
         return false;
     }
     const Token& check = tokens[1];
@@ -394,10 +395,13 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
         ok = a.target(cmd.target) && a.coordinate("x", cmd.x) && a.coordinate("y", cmd.y) &&
              a.coordinate("z", cmd.z);
         if (ok && a.more()) ok = a.number("tolerance", cmd.within);
+    } else if (c == "layout-fits" || c == "layout-sizes") {
+        cmd.op = c == "layout-fits" ? Command::Op::expect_layout_fits
+                                    : Command::Op::expect_layout_sizes;
     } else {
         error = "expect: unknown check " + show(c) +
                 " (scene, active, inactive, text, field, store, log, position, local-position, "
-                "rotation or local-rotation)";
+                "rotation, local-rotation, layout-fits or layout-sizes)";
         return false;
     }
     ok = ok && a.finish();
@@ -690,6 +694,10 @@ std::string_view op_name(Command::Op op) {
             return "expect rotation";
         case Op::expect_local_rotation:
             return "expect local-rotation";
+        case Op::expect_layout_fits:
+            return "expect layout-fits";
+        case Op::expect_layout_sizes:
+            return "expect layout-sizes";
         case Op::screenshot:
             return "screenshot";
     }
