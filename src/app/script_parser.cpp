@@ -396,8 +396,8 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
              a.coordinate("z", cmd.z);
         if (ok && a.more()) ok = a.number("tolerance", cmd.within);
     } else if (c == "layout-fits" || c == "layout-sizes") {
-        cmd.op = c == "layout-fits" ? Command::Op::expect_layout_fits
-                                    : Command::Op::expect_layout_sizes;
+        cmd.op =
+            c == "layout-fits" ? Command::Op::expect_layout_fits : Command::Op::expect_layout_sizes;
     } else {
         error = "expect: unknown check " + show(c) +
                 " (scene, active, inactive, text, field, store, log, position, local-position, "

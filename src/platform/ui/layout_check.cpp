@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/core/world.hpp"
 #include "platform/ui/canvas.hpp"
@@ -20,7 +18,8 @@ constexpr float kMinTextPx = 14.0f, kMinTargetPx = 48.0f;
 
 struct Seen {
     SceneObject* object = nullptr;
-    PixelRect rect;  // clipped to its scroll view's viewport
+    PixelRect rect;   // clipped to its scroll view's viewport
+    PixelRect whole;  // as laid out: an item half scrolled out is still its size
     float font_px = 0;
     bool takes_pointers = false;
 };
@@ -35,7 +34,7 @@ bool takes_pointers(const SceneObject& o) {
 std::vector<Seen> seen_items(const World& world) {
     std::vector<Seen> out;
     visit_ui(world, [&](const UiItem& item) {
-        Seen s{item.object, item.clip ? item.rect.intersect(*item.clip) : item.rect, 0,
+        Seen s{item.object, item.clip ? item.rect.intersect(*item.clip) : item.rect, item.rect, 0,
                takes_pointers(*item.object)};
         if (auto* t = item.object->get_component<Text>()) s.font_px = t->font_size * item.scale.y;
         out.push_back(s);
@@ -122,7 +121,6 @@ std::vector<std::string> layout_problems(const World& world, const LayoutRules& 
         if (b && b->enabled() && b->interactable && reachable(items, *b, s.rect)) {
             const bool backdrop = s.rect.w + tol >= rules.area.w && s.rect.h + tol >= rules.area.h;
             buttons.push_back({&s, backdrop});
-            if (getenv("SW_LAYOUT_DEBUG")) fprintf(stderr, "B %s %s\n", s.object->path().c_str(), rect_text(s.rect).c_str());
         }
         auto* t = s.object->get_component<Text>();
         if (t && t->enabled() && t->color.a > 0 && !blank(t->text())) texts.push_back(&s);
@@ -134,8 +132,8 @@ std::vector<std::string> layout_problems(const World& world, const LayoutRules& 
             if (buttons[i].backdrop) continue;
             const Seen& a = *buttons[i].seen;
             if (std::string o = outside(a.rect, rules.area, tol); !o.empty())
-                out.push_back("button '" + a.object->path() + "' (" + rect_text(a.rect) + ") lies " +
-                              o + " of the safe area below the banner");
+                out.push_back("button '" + a.object->path() + "' (" + rect_text(a.rect) +
+                              ") lies " + o + " of the safe area below the banner");
             for (std::size_t j = i + 1; j < buttons.size(); ++j) {
                 const Seen& b = *buttons[j].seen;
                 if (buttons[j].backdrop || ancestor_of(*a.object, *b.object) ||
@@ -158,9 +156,10 @@ std::vector<std::string> layout_problems(const World& world, const LayoutRules& 
                     continue;
                 if (s->rect.w + tol >= rules.area.w && s->rect.h + tol >= rules.area.h) continue;
                 Button* other = EventSystem::button_for(*s->object);
-                const bool counted = std::any_of(buttons.begin(), buttons.end(), [&](const Target& t) {
-                    return t.seen->object->get_component<Button>() == other;
-                });
+                const bool counted =
+                    std::any_of(buttons.begin(), buttons.end(), [&](const Target& t) {
+                        return t.seen->object->get_component<Button>() == other;
+                    });
                 if (other == own || (other && counted)) continue;
                 PixelRect both = a.rect.intersect(s->rect);
                 if (both.w > tol && both.h > tol) {
@@ -172,15 +171,15 @@ std::vector<std::string> layout_problems(const World& world, const LayoutRules& 
         }
         for (const Seen* t : texts)
             if (std::string o = outside(t->rect, rules.area, tol); !o.empty())
-                out.push_back("text '" + t->object->path() + "' (" + rect_text(t->rect) + ") lies " +
-                              o + " of the safe area below the banner");
+                out.push_back("text '" + t->object->path() + "' (" + rect_text(t->rect) +
+                              ") lies " + o + " of the safe area below the banner");
         return out;
     }
     for (const Target& b : buttons) {
-        const PixelRect& r = b.seen->rect;
+        const PixelRect& r = b.seen->whole;
         if (!b.backdrop && std::min(r.w, r.h) + tol < rules.min_target_px)
-            out.push_back("button '" + b.seen->object->path() + "' is " + px(r.w) + "x" +
-                          px(r.h) + " px, less than " + px(rules.min_target_px) + " a side");
+            out.push_back("button '" + b.seen->object->path() + "' is " + px(r.w) + "x" + px(r.h) +
+                          " px, less than " + px(rules.min_target_px) + " a side");
     }
     for (const Seen* t : texts)
         if (t->font_px + 0.5f < rules.min_text_px)

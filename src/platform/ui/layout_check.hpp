@@ -12,8 +12,9 @@
 //   of a button and one of its ancestors are not compared.
 // - A button that covers the whole content area is a backdrop (tap outside
 //   to close): neither compared nor held to the area.
-// - Inside a scroll view only the part its viewport shows counts; an item
-//   scrolled out of it is not there.
+// - Inside a scroll view only the part its viewport shows counts for where
+//   it lies; an item scrolled out of it is not there. Its size is its own,
+//   however much of it shows.
 // - Texts count while enabled, visible (alpha above 0) and not blank.
 
 #include <string>
