@@ -241,6 +241,28 @@ TEST_F(MainMenuTest, LinkButtonsShowTheAddressWhenNoBrowserOpensIt) {
     sw::game::reset_game_urls();
 }
 
+// The notice is drawn after everything else, the settings dialog and the
+// popups included, yet a tap on what it lies over still gets there.
+TEST_F(MainMenuTest, TheLinkNoticeIsDrawnAboveEverythingAndTapsGoThrough) {
+    NoOpenerOnPath no_opener;
+    open_menu();
+    sw::game::set_game_urls({"https://a.example/p", "https://a.example/s", "https://a.example/m"});
+    ASSERT_TRUE(sw::event_system().click(*w->find_path("/UI/SafeArea/AdsPopup/CloseButton")));
+    ASSERT_TRUE(sw::event_system().click(*w->find_path("/UI/SafeArea/SettingsButton")));
+    frames(1);
+    ASSERT_TRUE(
+        sw::event_system().click(*w->find_path("/UI/SafeArea/SettingsDialog/Card/PrivacyRow")));
+    frames(1);
+    sw::SceneObject& notice = *w->find_path("/Notices/SafeArea/LinkNotice");
+    ASSERT_TRUE(notice.active_in_hierarchy());
+    const sw::SceneObject* last = nullptr;
+    sw::visit_ui(*w, [&](const sw::UiItem& item) { last = item.object; });
+    EXPECT_EQ(last, w->find_path("/Notices/SafeArea/LinkNotice/Label"));
+    EXPECT_TRUE(
+        sw::event_system().click(*w->find_path("/UI/SafeArea/SettingsDialog/Card/CloseButton")));
+    sw::game::reset_game_urls();
+}
+
 TEST_F(MainMenuTest, ALinkWhoseOpenerFailsLaterShowsItsAddressThen) {
     open_menu();
     sw::set_url_launcher([](const std::string&) { return true; });
