@@ -25,8 +25,10 @@ if [ "${SDL_VIDEODRIVER:-}" != offscreen ]; then
     for ((i = 0; i + 1 < ${#extra[@]}; i++)); do
         [ "${extra[i]}" = --size ] && size=${extra[i + 1]}
     done
+    # Without xdpyinfo, the 1280x720 screen scripts/test gives Xvfb.
     desktop=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}')
-    if [ -n "$size" ] && [ -n "$desktop" ] &&
+    desktop=${desktop:-1280x720}
+    if [ -n "$size" ] &&
         { [ "${size%x*}" -gt "${desktop%x*}" ] || [ "${size#*x}" -gt "${desktop#*x}" ]; }; then
         run=(xvfb-run -a -s "-screen 0 ${size}x24")
     fi
