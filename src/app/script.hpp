@@ -64,6 +64,8 @@ struct Command {
         expect_rotation,
         expect_local_rotation,
         expect_no_cut_text,
+        expect_layout_fits,
+        expect_layout_sizes,
         screenshot,
     };
 

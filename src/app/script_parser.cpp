@@ -348,7 +348,8 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
     if (tokens.size() < 2) {
         error =
             "expect: missing check (scene, active, inactive, text, field, store, "
-            "log, position, local-position, rotation, local-rotation or no-cut-text)";
+            "log, position, local-position, rotation, local-rotation, no-cut-text, layout-fits or "
+            "layout-sizes)";
         return false;
     }
     const Token& check = tokens[1];
@@ -396,10 +397,13 @@ bool parse_expect(std::vector<Token>& tokens, Command& cmd, std::string& error) 
         if (ok && a.more()) ok = a.number("tolerance", cmd.within);
     } else if (c == "no-cut-text") {
         cmd.op = Command::Op::expect_no_cut_text;
+    } else if (c == "layout-fits" || c == "layout-sizes") {
+        cmd.op =
+            c == "layout-fits" ? Command::Op::expect_layout_fits : Command::Op::expect_layout_sizes;
     } else {
         error = "expect: unknown check " + show(c) +
                 " (scene, active, inactive, text, field, store, log, position, local-position, "
-                "rotation, local-rotation or no-cut-text)";
+                "rotation, local-rotation, no-cut-text, layout-fits or layout-sizes)";
         return false;
     }
     ok = ok && a.finish();
@@ -694,6 +698,10 @@ std::string_view op_name(Command::Op op) {
             return "expect local-rotation";
         case Op::expect_no_cut_text:
             return "expect no-cut-text";
+        case Op::expect_layout_fits:
+            return "expect layout-fits";
+        case Op::expect_layout_sizes:
+            return "expect layout-sizes";
         case Op::screenshot:
             return "screenshot";
     }

@@ -15,6 +15,7 @@
 #include "platform/data/registry.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/store/settings_store.hpp"
+#include "platform/ui/layout_check.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace sw::app {
@@ -334,6 +335,17 @@ class Runner {
                     got += (got.empty() ? "" : ", ") + t.path + " \"" + t.text + "\"";
                 if (!got.empty()) mismatch("no cut text", got);
                 break;
+            }
+            case Command::Op::expect_layout_fits:
+            case Command::Op::expect_layout_sizes: {
+                const bool fits = c.op == Command::Op::expect_layout_fits;
+                auto problems = layout_problems(world(), layout_rules(world()),
+                                                fits ? LayoutCheck::fits : LayoutCheck::sizes);
+                if (problems.empty()) break;
+                std::string got = problems.front();
+                for (std::size_t i = 1; i < problems.size(); ++i) got += "; " + problems[i];
+                mismatch(fits ? "the layout to fit the screen" : "texts and buttons big enough",
+                         got);
             }
             case Command::Op::screenshot: {
                 if (!host_.screenshot) {

@@ -28,9 +28,12 @@ void SafeAera::_SafeAera() {
 }
 
 // The banner strip's height in the parent's units (canvas units scaled down
-// the chain); nothing while no banner shows or no canvas lays the parent out.
+// the chain); nothing while no banner shows, unless the canvas reserves its
+// place, or when no canvas lays the parent out.
 float SafeAera::banner_inset() const {
-    const float strip = sw::screen().banner_strip().h;
+    const sw::Canvas* canvas = sw::canvas_of(object());
+    const bool reserved = canvas && canvas->reserve_banner;
+    const float strip = reserved ? sw::screen().banner_place().h : sw::screen().banner_strip().h;
     if (!(strip > 0.0f) || !object().parent()) return 0.0f;
     auto parent = sw::widget_layout(*object().parent());
     if (!parent || !(parent->scale.y > 0.0f)) return 0.0f;

@@ -2,7 +2,8 @@
 // Keeps its UI element inside the screen's safe area (clear of notches,
 // rounded corners and system bars) by setting the element's anchors from
 // the safe area every frame, so a rotation or a changed safe area shows on
-// the next frame. While the banner advert shows, the element's top edge also
+// the next frame. While the banner advert shows (or from the first frame on
+// a canvas that reserves the banner's place), the element's top edge also
 // moves down by the banner's strip, so content never sits under it. Put it
 // on a stretched child of a canvas that covers the whole screen; backdrops
 // stay outside it.

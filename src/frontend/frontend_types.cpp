@@ -1,4 +1,5 @@
 #include "frontend/BackKey.hpp"
+#include "frontend/HoldToAct.hpp"
 #include "frontend/LevelSelection.hpp"
 #include "frontend/MachineLock.hpp"
 #include "frontend/MainMenu_Manager.hpp"
@@ -31,6 +32,7 @@ void register_frontend_types(TypeRegistry& registry) {
     registry.add<BackKey>();
     registry.add<Notice>();
     registry.add<MachineLock>();
+    registry.add<HoldToAct>();
 }
 
 }  // namespace sw::game

@@ -210,9 +210,9 @@ TEST_F(MainMenuTest, LinkButtonsShowTheAddressWhenNoBrowserOpensIt) {
     NoOpenerOnPath no_opener;
     open_menu();
     sw::game::set_game_urls({"https://a.example/p", "https://a.example/s", "https://a.example/m"});
-    sw::SceneObject& notice = *w->find_path("/UI/SafeArea/LinkNotice");
+    sw::SceneObject& notice = *w->find_path("/Notices/SafeArea/LinkNotice");
     const sw::Text& text =
-        *w->find_path("/UI/SafeArea/LinkNotice/Label")->get_component<sw::Text>();
+        *w->find_path("/Notices/SafeArea/LinkNotice/Label")->get_component<sw::Text>();
     struct Case {
         const char* button;
         const char* url;
@@ -241,11 +241,33 @@ TEST_F(MainMenuTest, LinkButtonsShowTheAddressWhenNoBrowserOpensIt) {
     sw::game::reset_game_urls();
 }
 
+// The notice is drawn after everything else, the settings dialog and the
+// popups included, yet a tap on what it lies over still gets there.
+TEST_F(MainMenuTest, TheLinkNoticeIsDrawnAboveEverythingAndTapsGoThrough) {
+    NoOpenerOnPath no_opener;
+    open_menu();
+    sw::game::set_game_urls({"https://a.example/p", "https://a.example/s", "https://a.example/m"});
+    ASSERT_TRUE(sw::event_system().click(*w->find_path("/UI/SafeArea/AdsPopup/CloseButton")));
+    ASSERT_TRUE(sw::event_system().click(*w->find_path("/UI/SafeArea/SettingsButton")));
+    frames(1);
+    ASSERT_TRUE(
+        sw::event_system().click(*w->find_path("/UI/SafeArea/SettingsDialog/Card/PrivacyRow")));
+    frames(1);
+    sw::SceneObject& notice = *w->find_path("/Notices/SafeArea/LinkNotice");
+    ASSERT_TRUE(notice.active_in_hierarchy());
+    const sw::SceneObject* last = nullptr;
+    sw::visit_ui(*w, [&](const sw::UiItem& item) { last = item.object; });
+    EXPECT_EQ(last, w->find_path("/Notices/SafeArea/LinkNotice/Label"));
+    EXPECT_TRUE(
+        sw::event_system().click(*w->find_path("/UI/SafeArea/SettingsDialog/Card/CloseButton")));
+    sw::game::reset_game_urls();
+}
+
 TEST_F(MainMenuTest, ALinkWhoseOpenerFailsLaterShowsItsAddressThen) {
     open_menu();
     sw::set_url_launcher([](const std::string&) { return true; });
     sw::game::set_game_urls({"https://a.example/p", "https://a.example/s", "https://a.example/m"});
-    sw::SceneObject& notice = *w->find_path("/UI/SafeArea/LinkNotice");
+    sw::SceneObject& notice = *w->find_path("/Notices/SafeArea/LinkNotice");
     menu().OpenMoreapps();
     frames(2);
     EXPECT_FALSE(notice.active_self()) << "the opener took it";
@@ -269,7 +291,7 @@ TEST_F(MainMenuTest, ALinkWhoseOpenerFailsLaterShowsItsAddressThen) {
         frames(1);
     }
     EXPECT_TRUE(notice.active_self());
-    EXPECT_EQ(w->find_path("/UI/SafeArea/LinkNotice/Label")->get_component<sw::Text>()->text(),
+    EXPECT_EQ(w->find_path("/Notices/SafeArea/LinkNotice/Label")->get_component<sw::Text>()->text(),
               "No browser could open the link. Visit:\nhttps://a.example/s");
     sw::game::reset_game_urls();
     std::error_code ec;

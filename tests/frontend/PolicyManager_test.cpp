@@ -114,11 +114,11 @@ TEST_F(LaunchTest, APolicyLinkNoBrowserOpensShowsItsAddress) {
     ASSERT_NE(gate, nullptr);
     frames(static_cast<int>(gate->PrivacyText->text().size()) + 1);
     sw::set_url_launcher([](const std::string&) { return false; });
-    sw::SceneObject& notice = *w->find_path("/UI/SafeArea/LinkNotice");
+    sw::SceneObject& notice = *w->find_path("/Notices/SafeArea/LinkNotice");
     EXPECT_FALSE(notice.active_self());
     gate->buttons[1]->get_component<sw::Button>()->on_click.invoke();
     EXPECT_TRUE(notice.active_self());
-    EXPECT_EQ(w->find_path("/UI/SafeArea/LinkNotice/Label")->get_component<sw::Text>()->text(),
+    EXPECT_EQ(w->find_path("/Notices/SafeArea/LinkNotice/Label")->get_component<sw::Text>()->text(),
               sw::game::link_notice_text(gate->url));
     EXPECT_TRUE(logged("link shown on screen: " + gate->url));
 
@@ -140,7 +140,7 @@ TEST_F(LaunchTest, APolicyLinkNoBrowserOpensShowsItsAddress) {
     frames(2);
     ASSERT_EQ(w->active_scene_index(), 1);
     ASSERT_NE(w->find<PolicyManager>(), nullptr) << "kept for the banner";
-    sw::SceneObject& menu_notice = *w->find_path("/UI/SafeArea/LinkNotice");
+    sw::SceneObject& menu_notice = *w->find_path("/Notices/SafeArea/LinkNotice");
     for (int i = 0; i < 500 && !menu_notice.active_self(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         frames(1);

@@ -129,6 +129,21 @@ TEST_F(SafeAeraTest, TheBannerMovesOnlyTheTopEdgeDownAndTheAnchorsStayTheSafeAre
     EXPECT_EQ(rect_of("/UI/SafeArea").y, 0.0f);
 }
 
+TEST_F(SafeAeraTest, OnACanvasThatReservesTheBannersPlaceNothingMovesWhenTheBannerArrives) {
+    sw::screen().set_size(2400, 1080);
+    sw::screen().set_safe_area({88, 0, 2224, 1080});
+    w.find_path("/UI")->get_component<sw::Canvas>()->reserve_banner = true;
+    frame();
+    const sw::PixelRect before = rect_of("/UI/SafeArea");
+    EXPECT_NEAR(before.y, sw::screen().banner_place().bottom(), 0.01) << "below it from the start";
+    EXPECT_GT(before.y, 0.0f);
+    sw::screen().set_banner_shown(true);
+    frame();
+    expect_near(rect_of("/UI/SafeArea"), before);
+    // The backdrop still covers the whole screen.
+    expect_near(rect_of("/UI/Backdrop"), {0, 0, 2400, 1080});
+}
+
 TEST_F(SafeAeraTest, AScreenShownMidFrameIsFittedBeforeItIsDrawn) {
     frame();
     area->set_active(false);

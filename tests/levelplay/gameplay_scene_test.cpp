@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/HoldToAct.hpp"
 #include "levelplay/gameplay_stage.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/input.hpp"
@@ -249,7 +250,8 @@ TEST_F(GameplaySceneTest, FreeModeResetPutsTheMachineBackWhereItWasPicked) {
     w.run_frame(kFrame);
     sw::SceneObject* reset = w.find_path("/UI/Hud/GameplayButtons/ResetButton");
     ASSERT_NE(reset, nullptr);
-    reset->get_component<sw::Button>()->on_click.invoke();
+    // Reset acts once held (the scripted run holds it with a finger).
+    reset->get_component<sw::game::HoldToAct>()->onHeld.invoke();
     w.run_frame(kFrame);
     const glm::vec3 camera = w.find_path("/MainCamera")->transform().position();
     EXPECT_LT(glm::length(camera - (picked + glm::vec3(0, 4.5f, -9))), 0.5f) << "it jumped too";

@@ -6,6 +6,8 @@
 //   far        every pixel further than TOLERANCE on some channel
 //   some-near  at least one pixel near
 //   some-far   at least one pixel far (e.g. text drawn on a panel)
+// X, Y, W and H may end in % to be fractions of the picture's width (X, W) or
+// height (Y, H), so one line holds for a script run at several sizes.
 // Usage: sw_pixel_check DIR SCRIPT (FILE is read from DIR).
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +45,20 @@ int distance(Rgb a, Rgb b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
+// "120" is pixels, "12.5%" a share of `size`; false when it is neither.
+bool parse_length(const std::string& s, int size, int& out) {
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (end == s.c_str()) return false;
+    if (*end == '%' && end[1] == 0) {
+        out = static_cast<int>(v * size / 100.0 + 0.5);
+        return true;
+    }
+    if (*end) return false;
+    out = static_cast<int>(v);
+    return v == out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,12 +78,12 @@ int main(int argc, char** argv) {
         ++line_number;
         if (line.rfind("#? ", 0) != 0) continue;
         std::istringstream words(line.substr(3));
-        std::string file, mode, color_text;
-        int x, y, w, h, tolerance;
+        std::string file, mode, color_text, xs, ys, ws, hs;
+        int x = 0, y = 0, w = 0, h = 0, tolerance;
         Rgb want;
         std::string where = script + ":" + std::to_string(line_number) + ": ";
-        if (!(words >> file >> x >> y >> w >> h >> mode >> color_text >> tolerance) ||
-            !parse_color(color_text, want) || w <= 0 || h <= 0 ||
+        if (!(words >> file >> xs >> ys >> ws >> hs >> mode >> color_text >> tolerance) ||
+            !parse_color(color_text, want) ||
             (mode != "near" && mode != "far" && mode != "some-near" && mode != "some-far")) {
             std::fprintf(stderr, "%sbad check line\n", where.c_str());
             return 2;
@@ -85,6 +101,12 @@ int main(int argc, char** argv) {
             found = images.emplace(file, std::move(image)).first;
         }
         const sw::png::Image& image = found->second;
+        if (!parse_length(xs, image.width, x) || !parse_length(ys, image.height, y) ||
+            !parse_length(ws, image.width, w) || !parse_length(hs, image.height, h) || w <= 0 ||
+            h <= 0) {
+            std::fprintf(stderr, "%sbad check line\n", where.c_str());
+            return 2;
+        }
         if (x < 0 || y < 0 || x + w > image.width || y + h > image.height) {
             std::fprintf(stderr, "%s%d,%d %dx%d is outside the %dx%d picture\n", where.c_str(), x,
                          y, w, h, image.width, image.height);

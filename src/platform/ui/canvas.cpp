@@ -38,7 +38,8 @@ float Canvas::scale_factor() const {
 void Canvas::describe(TypeBuilder<Canvas>& t) {
     t.field("camera", &Canvas::camera)
         .field("sortOrder", &Canvas::sort_order)
-        .field("fitContentArea", &Canvas::fit_content_area);
+        .field("fitContentArea", &Canvas::fit_content_area)
+        .field("reserveBanner", &Canvas::reserve_banner);
     static constexpr std::array<const char*, 2> kModes{"overlay", "camera"};
     t.choice("renderMode", &Canvas::render_mode, kModes)
         .property("referenceResolution", &Canvas::reference_resolution,

@@ -32,6 +32,10 @@ class Canvas : public Behaviour {
     // less the banner strip) instead of the full screen: for canvases that
     // hold only controls, no backdrops.
     bool fit_content_area = false;
+    // This screen shows the banner: its content area leaves out the
+    // banner's strip from the first frame, before the banner arrives
+    // (SafeAera and fitContentArea under it follow).
+    bool reserve_banner = false;
 
     glm::vec2 reference_resolution() const { return reference_resolution_; }
     // Both sides must be positive; anything else is logged and ignored.

@@ -49,7 +49,8 @@ PixelRect LayoutNode::pixels() const {
 LayoutNode canvas_layout(const Canvas& canvas) {
     LayoutNode n;
     float f = canvas.scale_factor();
-    PixelRect area = canvas.fit_content_area ? screen().content_area() : screen().rect();
+    PixelRect area =
+        canvas.fit_content_area ? screen().content_area(canvas.reserve_banner) : screen().rect();
     n.min = glm::vec2(area.x, area.y) / f;
     n.size = glm::vec2(area.w, area.h) / f;
     n.k = glm::vec2(f);

@@ -103,12 +103,16 @@ PixelRect banner_strip(float width, float height, const PixelRect& safe_area) {
 
 PixelRect Screen::banner_strip() const {
     if (!banner_shown_) return {};
+    return banner_place();
+}
+
+PixelRect Screen::banner_place() const {
     return sw::banner_strip(static_cast<float>(width_), static_cast<float>(height_), safe_area());
 }
 
-PixelRect Screen::content_area() const {
+PixelRect Screen::content_area(bool reserve_banner) const {
     PixelRect area = safe_area();
-    const float strip = banner_strip().h;
+    const float strip = reserve_banner ? banner_place().h : banner_strip().h;
     area.y += strip;
     area.h -= strip;
     return area;

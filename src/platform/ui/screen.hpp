@@ -52,8 +52,13 @@ class Screen {
     bool banner_shown() const { return banner_shown_; }
     // The banner's strip (empty while none shows).
     PixelRect banner_strip() const;
-    // The safe area less the banner strip: where screens lay out.
-    PixelRect content_area() const;
+    // Where the banner's strip goes once it shows, shown or not: a screen
+    // that shows a banner keeps clear of it from its first frame, so its
+    // layout does not jump when the banner arrives.
+    PixelRect banner_place() const;
+    // The safe area less the banner strip: where screens lay out. With
+    // `reserve_banner` the strip is left out whether or not it shows yet.
+    PixelRect content_area(bool reserve_banner = false) const;
     // The content area as anchors, like safe_area_anchors().
     std::pair<glm::vec2, glm::vec2> content_area_anchors() const;
 
