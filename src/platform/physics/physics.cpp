@@ -464,9 +464,52 @@ struct PhysicsWorld::Impl {
                     b.written_rot = o.transform().rotation();
                 }
             } else {
-                b.co->setWorldTransform(pose_of(o, b.offset));
+                const btTransform pose = pose_of(o, b.offset);
+                const btTransform& was = b.co->getWorldTransform();
+                if (b.key.mode != Mode::trigger &&
+                    (pose.getOrigin() != was.getOrigin() || pose.getBasis() != was.getBasis())) {
+                    wake_around(*b.co, was, pose);
+                    wake_carrier(o);
+                }
+                b.co->setWorldTransform(pose);
             }
         }
+    }
+
+    // A part moving on a machine (a boom, forks) shifts what the machine
+    // carries: the machine's own body, the nearest one above the part, wakes.
+    void wake_carrier(const SceneObject& part) {
+        for (const SceneObject* o = part.parent(); o; o = o->parent()) {
+            if (!o->get_component<Rigidbody>()) continue;
+            for (auto& b : bodies)
+                if (b->object.get() == o && b->key.mode == Mode::dynamic && b->co) {
+                    if (!b->co->isActive()) b->co->activate(true);
+                    return;
+                }
+        }
+    }
+
+    // A fixed or kinematic collider moved by code (a machine's forks, a
+    // deck) wakes the sleeping bodies about where it was and where it goes:
+    // what rested on it may have lost its footing, what it moved into must
+    // give way. The physics would not notice a fixed one on its own.
+    void wake_around(const btCollisionObject& co, const btTransform& was, const btTransform& now) {
+        btVector3 lo, hi, lo2, hi2;
+        co.getCollisionShape()->getAabb(was, lo, hi);
+        co.getCollisionShape()->getAabb(now, lo2, hi2);
+        lo.setMin(lo2);
+        hi.setMax(hi2);
+        const btVector3 margin(0.05f, 0.05f, 0.05f);
+        struct Wake : btBroadphaseAabbCallback {
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                if (auto* rb = btRigidBody::upcast(other);
+                    rb && !rb->isStaticOrKinematicObject() && !rb->isActive())
+                    rb->activate(true);
+                return true;
+            }
+        } wake;
+        broadphase.aabbTest(lo - margin, hi + margin, wake);
     }
 
     void write_back() {

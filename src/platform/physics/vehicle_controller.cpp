@@ -55,6 +55,13 @@ constexpr float kLimitBand = 0.5f;
 constexpr float kMaxTurnAccel = 3.5f;
 // Axle wheels within this much along the machine are one axle (anti-roll).
 constexpr float kAxleTolerance = 0.3f;
+// A machine left alone, slower than this (m/s, and rad/s turning) for
+// kRestTime on level footing, is held still: the springs and tyres of the
+// raycast vehicle never quite settle, and a fraction of a millimetre of
+// rocking each step would redraw every frame of a level where nothing moves.
+constexpr float kRestSpeed = 0.05f;
+constexpr float kRestSpin = 0.05f;
+constexpr float kRestTime = 0.5f;
 
 btVector3 to_bt(glm::vec3 v) {
     return {v.x, v.y, v.z};
@@ -146,6 +153,10 @@ struct VehicleController::Impl {
     bool resetting = false;
     float speed_ms = 0.0f;
     int on_ground = 0;
+    // Held still (asleep in the physics) since it came to rest with no input.
+    bool resting = false;
+    float still_for = 0.0f;  // s at rest so far
+    Inputs last_in;          // of the step under way
 
     explicit Impl(VehicleController& o) : owner(o) {}
 
@@ -281,7 +292,7 @@ struct VehicleController::Impl {
                     if (phase == physics_internal::StepPhase::before)
                         c->impl_->before_step(static_cast<float>(dt));
                     else
-                        c->impl_->after_step();
+                        c->impl_->after_step(static_cast<float>(dt));
                 });
             });
     }
@@ -300,6 +311,8 @@ struct VehicleController::Impl {
         raycaster.reset();
         stepping = nullptr;
         on_ground = 0;
+        resting = false;
+        still_for = 0.0f;
     }
 
     btRigidBody* body_for_step() {
@@ -334,8 +347,10 @@ struct VehicleController::Impl {
                                   radius_of(w, t), tune, w.steered);
             info.m_maxSuspensionTravelCm = t.rest * 100.0f;
         }
-        b.body->setActivationState(DISABLE_DEACTIVATION);
+        b.body->forceActivationState(DISABLE_DEACTIVATION);
         vehicle->resetSuspension();
+        resting = false;
+        still_for = 0.0f;
     }
 
     // How far each spring gives under the machine standing level, so at rest
@@ -395,17 +410,26 @@ struct VehicleController::Impl {
             body->setAngularVelocity(btVector3(0, 0, 0));
             steer_amount = 0.0f;
         }
-        const Tuning t = tuning();
-        const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 1.0f;
-        const int n = vehicle->getNumWheels();
-        const glm::vec3 forward = to_glm(body->getWorldTransform().getBasis().getColumn(2));
-        const float v = glm::dot(to_glm(body->getLinearVelocity()), forward);
-
         Inputs in;
         in.throttle = std::clamp(std::max(player.throttle, code.throttle), 0.0f, 1.0f);
         in.brake = std::clamp(std::max(player.brake, code.brake), 0.0f, 1.0f);
         in.steer = std::clamp(player.steer + code.steer, -1.0f, 1.0f);
         in.hand_brake = player.hand_brake || code.hand_brake;
+        last_in = in;
+        if (resting) {
+            // Input wakes it, and so does the physics: a contact, or code
+            // moving the machine, makes the body active again.
+            if (!wants_rest(in) || body->getActivationState() != ISLAND_SLEEPING)
+                wake(*body);
+            else
+                return;
+        }
+
+        const Tuning t = tuning();
+        const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 1.0f;
+        const int n = vehicle->getNumWheels();
+        const glm::vec3 forward = to_glm(body->getWorldTransform().getBasis().getColumn(2));
+        const float v = glm::dot(to_glm(body->getLinearVelocity()), forward);
 
         const float vmax = owner.top_speed_ / 3.6f;
         const float vrev = vmax * kReverseShare;
@@ -503,13 +527,54 @@ struct VehicleController::Impl {
         }
     }
 
-    void after_step() {
+    void after_step(float dt) {
         btRigidBody* body = stepping;
         stepping = nullptr;
-        if (!body || !vehicle) return;
+        if (!body || !vehicle || resting) return;
         const glm::vec3 forward = to_glm(body->getWorldTransform().getBasis().getColumn(2));
         speed_ms = glm::dot(to_glm(body->getLinearVelocity()), forward);
         place_wheels();
+        settle(*body, dt);
+    }
+
+    // No input, and the wheel back to straight.
+    bool wants_rest(const Inputs& in) const {
+        return in.throttle == 0.0f && in.brake == 0.0f && in.steer == 0.0f && steer_amount == 0.0f;
+    }
+
+    // Every wheel on something that cannot move under it.
+    bool on_fixed_ground() const {
+        for (int i = 0; i < vehicle->getNumWheels(); ++i) {
+            const btWheelInfo::RaycastInfo& r = vehicle->getWheelInfo(i).m_raycastInfo;
+            const auto* ground = static_cast<const btCollisionObject*>(r.m_groundObject);
+            if (!r.m_isInContact || !ground || !ground->isStaticObject() ||
+                ground->isKinematicObject())
+                return false;
+        }
+        return true;
+    }
+
+    // Counts the time it has stood still with nothing asked of it; then puts
+    // the body to sleep where it stands, wheels and all left as they are.
+    void settle(btRigidBody& body, float dt) {
+        const bool still = wants_rest(last_in) && body.getLinearVelocity().length() < kRestSpeed &&
+                           body.getAngularVelocity().length() < kRestSpin && on_fixed_ground();
+        still_for = still ? still_for + dt : 0.0f;
+        if (still_for < kRestTime) return;
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.clearForces();
+        body.forceActivationState(ISLAND_SLEEPING);
+        speed_ms = 0.0f;
+        resting = true;
+
+    }
+
+    void wake(btRigidBody& body) {
+        resting = false;
+        still_for = 0.0f;
+        body.forceActivationState(DISABLE_DEACTIVATION);
+        body.activate(true);
     }
 
     void place_wheels() {
