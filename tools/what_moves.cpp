@@ -5,10 +5,13 @@
 //
 //   sw_what_moves [--mode parking] [--level 0] [--settle SECONDS] [--frames N]
 //                 [--assets DIR] [--trace PATH]
+//   sw_what_moves --where PATH [--mode ...] [--level ...] [--size WxH]
 //
 // Prints how many frames the window would draw, and each object that moved
 // with how often and by how much (mm, degrees), largest first. --trace prints
-// one object's world position and Euler angles every frame.
+// one object's world position and Euler angles every frame. --where prints
+// the pixel centre of a widget of the objective dialog once it is open (for
+// a tool that clicks it in a real window) and stops.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "platform/render/render.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/store/settings_store.hpp"
+#include "platform/ui/canvas.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -76,7 +80,8 @@ std::map<std::string, Pose> all_poses(const sw::World& world) {
 int usage() {
     std::fprintf(stderr,
                  "usage: sw_what_moves [--mode MODE] [--level N] [--settle SECONDS] "
-                 "[--frames N] [--assets DIR] [--trace PATH]\n");
+                 "[--frames N] [--assets DIR] [--trace PATH]\n"
+                 "       sw_what_moves --where PATH [--mode MODE] [--level N] [--size WxH]\n");
     return 2;
 }
 
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
     double settle = 10.0;
     int frames = 300;
     fs::path assets = find_assets();
-    std::string trace;
+    std::string trace, where;
+    int width = 1280, height = 720;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -105,7 +111,12 @@ int main(int argc, char** argv) {
             assets = v;
         else if (a == "--trace")
             trace = v;
-        else
+        else if (a == "--where")
+            where = v;
+        else if (a == "--size") {
+            if (std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1)
+                return usage();
+        } else
             return usage();
     }
     if (assets.empty()) {
@@ -118,7 +129,7 @@ int main(int argc, char** argv) {
     sw::install_settings(sw::SettingsStore::open_in_memory());
     sw::seed_random(7);
     sw::sdl_audio::register_generated_clips();
-    sw::screen().set_size(1280, 720);
+    sw::screen().set_size(width, height);
     if (!sw::app::apply_start_mode(mode) || !sw::app::apply_start_level(level)) {
         std::fprintf(stderr, "no level %d in %s\n", level, mode.c_str());
         return 2;
@@ -139,6 +150,17 @@ int main(int argc, char** argv) {
         if (sw::SceneObject* close = world.find_path("/UI/ObjectiveDialog/CloseButton");
             close && close->active_in_hierarchy())
             if (auto* button = close->get_component<sw::Button>()) {
+                if (!where.empty()) {
+                    bool found = false;
+                    sw::visit_ui(world, [&](const sw::UiItem& item) {
+                        if (found || !item.object || item.object->path() != where) return;
+                        found = true;
+                        std::printf("%d %d\n", static_cast<int>(item.rect.x + item.rect.w / 2),
+                                    static_cast<int>(item.rect.y + item.rect.h / 2));
+                    });
+                    if (!found) std::fprintf(stderr, "%s is not shown\n", where.c_str());
+                    return found ? 0 : 1;
+                }
                 button->on_click.invoke();
                 closed = true;
             }
