@@ -6,7 +6,8 @@
 #
 #   tools/measure_standing.sh [SITEWORK] [SECONDS]
 #
-# SITEWORK defaults to build/release/sitework, SECONDS to 30. Runs under
+# SITEWORK defaults to build/release/sitework, SECONDS to 30; the close
+# button is found by sw_what_moves beside it (or SW_WHAT_MOVES). Runs under
 # Xvfb at 1280x720 (xvfb-run and xdotool are needed). Reads utime+stime of the
 # game's process (all its threads, the software GL driver's included) from
 # /proc/PID/stat; the frame counts are those --stats prints at exit, for the
@@ -17,7 +18,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-$here/build/release/sitework}
 seconds=${2:-30}
 [[ -x $bin ]] || { echo "no program at $bin (build it, or name it)" >&2; exit 2; }
-where=$(dirname "$bin")/tools/sw_what_moves
+where=${SW_WHAT_MOVES:-$(dirname "$bin")/tools/sw_what_moves}
 [[ -x $where ]] || { echo "no $where beside the program (build sw_what_moves)" >&2; exit 2; }
 command -v xvfb-run >/dev/null || { echo "xvfb-run is needed" >&2; exit 2; }
 command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 2; }

@@ -55,12 +55,13 @@ constexpr float kLimitBand = 0.5f;
 constexpr float kMaxTurnAccel = 3.5f;
 // Axle wheels within this much along the machine are one axle (anti-roll).
 constexpr float kAxleTolerance = 0.3f;
-// A machine left alone, slower than this (m/s, and rad/s turning) for
-// kRestTime on level footing, is held still: the springs and tyres of the
-// raycast vehicle never quite settle, and a fraction of a millimetre of
-// rocking each step would redraw every frame of a level where nothing moves.
-constexpr float kRestSpeed = 0.05f;
-constexpr float kRestSpin = 0.05f;
+// A machine left alone that stays within kRestDrift (m) and kRestTurn
+// (degrees) of where it stood for kRestTime is held still: the springs and
+// tyres of the raycast vehicle never quite settle, and the fraction of a
+// millimetre they rock it each step would redraw every frame of a level where
+// nothing moves. Its speed says little: the rocking comes in short jolts.
+constexpr float kRestDrift = 0.005f;
+constexpr float kRestTurn = 0.5f;
 constexpr float kRestTime = 0.5f;
 
 btVector3 to_bt(glm::vec3 v) {
@@ -156,6 +157,7 @@ struct VehicleController::Impl {
     // Held still (asleep in the physics) since it came to rest with no input.
     bool resting = false;
     float still_for = 0.0f;  // s at rest so far
+    btTransform still_at;    // where it stood when that began
     Inputs last_in;          // of the step under way
 
     explicit Impl(VehicleController& o) : owner(o) {}
@@ -542,24 +544,30 @@ struct VehicleController::Impl {
         return in.throttle == 0.0f && in.brake == 0.0f && in.steer == 0.0f && steer_amount == 0.0f;
     }
 
-    // Every wheel on something that cannot move under it.
-    bool on_fixed_ground() const {
-        for (int i = 0; i < vehicle->getNumWheels(); ++i) {
-            const btWheelInfo::RaycastInfo& r = vehicle->getWheelInfo(i).m_raycastInfo;
-            const auto* ground = static_cast<const btCollisionObject*>(r.m_groundObject);
-            if (!r.m_isInContact || !ground || !ground->isStaticObject() ||
-                ground->isKinematicObject())
-                return false;
-        }
+    // Every wheel on the ground.
+    bool on_ground_all() const {
+        for (int i = 0; i < vehicle->getNumWheels(); ++i)
+            if (!vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) return false;
         return true;
     }
 
     // Counts the time it has stood still with nothing asked of it; then puts
     // the body to sleep where it stands, wheels and all left as they are.
     void settle(btRigidBody& body, float dt) {
-        const bool still = wants_rest(last_in) && body.getLinearVelocity().length() < kRestSpeed &&
-                           body.getAngularVelocity().length() < kRestSpin && on_fixed_ground();
-        still_for = still ? still_for + dt : 0.0f;
+        if (!wants_rest(last_in) || !on_ground_all()) {
+            still_for = 0.0f;
+            return;
+        }
+        const btTransform& now = body.getWorldTransform();
+        const bool near =
+            still_for > 0.0f && now.getOrigin().distance(still_at.getOrigin()) < kRestDrift &&
+            glm::degrees(now.getRotation().angleShortestPath(still_at.getRotation())) < kRestTurn;
+        if (!near) {
+            still_for = dt;  // from here
+            still_at = now;
+            return;
+        }
+        still_for += dt;
         if (still_for < kRestTime) return;
         body.setLinearVelocity(btVector3(0, 0, 0));
         body.setAngularVelocity(btVector3(0, 0, 0));
@@ -567,7 +575,6 @@ struct VehicleController::Impl {
         body.forceActivationState(ISLAND_SLEEPING);
         speed_ms = 0.0f;
         resting = true;
-
     }
 
     void wake(btRigidBody& body) {
@@ -687,6 +694,10 @@ int VehicleController::wheels_on_ground() const {
 
 bool VehicleController::driving() const {
     return impl_->vehicle != nullptr;
+}
+
+bool VehicleController::resting() const {
+    return impl_->vehicle && impl_->resting;
 }
 
 void VehicleController::set_throttle(float amount) {
