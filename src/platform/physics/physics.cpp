@@ -681,6 +681,20 @@ struct PhysicsWorld::Impl {
             com_heights.push_back({const_cast<SceneObject*>(&o), *height});
     }
 
+    bool carries_loose_body(const SceneObject& machine) {
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0) continue;
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            const bool in_a = belongs_to(*a, &machine), in_b = belongs_to(*b, &machine);
+            if (in_a == in_b) continue;
+            const btCollisionObject* other = in_a ? b : a;
+            if (!other->isStaticOrKinematicObject() && other->hasContactResponse()) return true;
+        }
+        return false;
+    }
+
     std::unique_ptr<btVehicleRaycaster> wheel_raycaster(const SceneObject& vehicle) {
         return std::make_unique<WheelRaycaster>(dynamics, vehicle);
     }
@@ -854,6 +868,9 @@ void set_center_of_mass_height(PhysicsWorld& physics, const SceneObject& object,
 }
 std::shared_ptr<StepHook> add_step_hook(PhysicsWorld& physics, StepHook hook) {
     return Access::impl(physics).add_hook(std::move(hook));
+}
+bool carries_loose_body(PhysicsWorld& physics, const SceneObject& machine) {
+    return Access::impl(physics).carries_loose_body(machine);
 }
 std::unique_ptr<btVehicleRaycaster> make_wheel_raycaster(PhysicsWorld& physics,
                                                          const SceneObject& vehicle) {

@@ -554,7 +554,9 @@ struct VehicleController::Impl {
     // Counts the time it has stood still with nothing asked of it; then puts
     // the body to sleep where it stands, wheels and all left as they are.
     void settle(btRigidBody& body, float dt) {
-        if (!wants_rest(last_in) || !on_ground_all()) {
+        PhysicsWorld* p = physics();
+        if (!wants_rest(last_in) || !on_ground_all() ||
+            (p && physics_internal::carries_loose_body(*p, owner.object()))) {
             still_for = 0.0f;
             return;
         }
