@@ -1,5 +1,6 @@
 #include "machines/stone_types.hpp"
 
+#include "machines/DrumSpin.hpp"
 #include "machines/LoaderArm.hpp"
 #include "machines/Pickup.hpp"
 #include "machines/StoneGrab.hpp"
@@ -16,6 +17,7 @@ void register_stone_types(TypeRegistry& registry) {
     registry.add<Pickup>();
     registry.add<StoneGrab>();
     registry.add<LoaderArm>();
+    registry.add<DrumSpin>();
 }
 
 }  // namespace sw::game

@@ -1,6 +1,6 @@
 #pragma once
-// The stone lifter, the loader's arms, hydraulic hinges, the grab and the
-// pick-up counter.
+// The stone lifter, the loader's arms, hydraulic hinges, the grab, the
+// pick-up counter and the mixer's drum.
 
 namespace sw {
 class TypeRegistry;

@@ -3,6 +3,8 @@
 // small scene as scene data lays them out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,49 @@ TEST_F(MachinesTest, HingeHalvesFaceEachOtherAndAnEmptyEndDoesNothing) {
         EXPECT_NEAR(glm::dot(rod.forward(), -now), 1.0f, 1e-5f);
         EXPECT_EQ(base.position(), glm::vec3(0.0f));
         EXPECT_EQ(rod.position(), rod_at);
+
+        // Standing still, neither is written again; a swing in steps too
+        // small to write on their own still lands once they add up.
+        const glm::quat base_turn = base.rotation(), rod_turn = rod.rotation();
+        run(30);
+        EXPECT_EQ(base.rotation(), base_turn) << "settled: not written";
+        EXPECT_EQ(rod.rotation(), rod_turn) << "settled: not written";
+        for (int i = 1; i <= 100; ++i) {
+            at("/Arm").transform().set_local_euler_angles({-45.0f + 0.004f * i, 0, 0});
+            run(1);
+        }
+        const glm::vec3 slow = glm::normalize(rod.position() - base.position());
+        EXPECT_LT(glm::degrees(std::acos(std::min(1.0f, glm::dot(base.forward(), slow)))), 0.011f)
+            << "within the threshold of the slow swing";
+    }
+}
+
+// ---- The mixer's drum ---------------------------------------------------------
+
+TEST_F(MachinesTest, TheDrumTurnsAtItsSpeedShowingItsFrameRate) {
+    struct Case {
+        float frame_rate;
+        int written;  // in one second of frames
+    };
+    const int second = static_cast<int>(std::lround(1.0 / kStep));
+    const Case cases[] = {{30.0f, 30}, {20.0f, 20}, {0.0f, second}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame_rate);
+        clear();
+        load(R"({"name": "Drum", "components": [{"type": "DrumSpin", "speed": 90, "frameRate": )" +
+             std::to_string(c.frame_rate) + "}]}");
+        run(1);
+        sw::Transform& drum = at("/Drum").transform();
+        const glm::quat start = drum.rotation();
+        int written = 0;
+        for (int i = 0; i < second; ++i) {
+            const glm::quat before = drum.rotation();
+            run(1);
+            written += drum.rotation() != before;
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_NEAR(sw::angle_between(start, drum.rotation()), 90.0f, 4.6f)
+            << "90 degrees in 1 s, give or take one shown step";
     }
 }
 

@@ -436,6 +436,7 @@ TEST_F(AnimatorTest, PlayAlwaysRestartsFromTheStart) {
 
 TEST_F(AnimatorTest, LoopingStateWraps) {
     frames(1);
+    animator->loop_frame_rate = 0.0f;  // every frame
     animator->play("Spin");
     frames(90);
     EXPECT_TRUE(animator->is_playing());
@@ -451,6 +452,46 @@ TEST_F(AnimatorTest, LoopingStateWraps) {
     vec3 held = arm->transform().local_position();
     frames(10);
     EXPECT_EQ(arm->transform().local_position(), held) << "stop holds the pose";
+}
+
+// A looping state is shown at its frame rate, posed at the time it has
+// reached, and in the same frames as every other loop at that rate; a
+// one-shot state is shown every frame.
+TEST_F(AnimatorTest, LoopingStatesAreShownAtTheirFrameRateInStep) {
+    auto& other = w.create_object("Other");
+    auto* second = sw::add_registered<sw::Animator>(other);
+    auto* clip = sw::add_registered<sw::AnimationClip>(other.create_child("Spin"));
+    clip->times = {0.0f, 1.0f};
+    clip->positions = {{0, 0, 0}, {0, 1, 0}};
+    clip->loop = true;
+    second->clips.push_back(clip);
+    frames(1);
+    animator->play("Spin");
+    frames(7);  // out of step with the first on purpose
+    second->play("Spin");
+    int shown = 0, together = 0;
+    for (int i = 0; i < 60; ++i) {
+        const vec3 a = arm->transform().local_position(), b = other.transform().local_position();
+        frames(1);
+        const bool moved = arm->transform().local_position() != a;
+        shown += moved;
+        together += moved && other.transform().local_position() != b;
+        if (moved)
+            EXPECT_NEAR(arm->transform().local_position().x, animator->state_time(), 1e-3f)
+                << "posed at the time reached, frame " << i;
+    }
+    EXPECT_EQ(shown, 30) << "30 a second of 60 frames";
+    EXPECT_EQ(together, 30) << "both change in the same frames";
+
+    animator->play("Open");
+    frames(30);
+    int open_shown = 0;
+    for (int i = 0; i < 30; ++i) {
+        const vec3 a = arm->transform().local_position();
+        frames(1);
+        open_shown += arm->transform().local_position() != a;
+    }
+    EXPECT_EQ(open_shown, 30) << "a one-shot state moves every frame";
 }
 
 TEST_F(AnimatorTest, SpeedAndTimeScaleScaleTheStateTime) {

@@ -163,6 +163,13 @@ class VehicleTest : public ::testing::Test {
         }
         return false;
     }
+    // A box collider 1 m across with a Rigidbody on `o`.
+    void add_body(sw::SceneObject& o, float mass, bool kinematic) {
+        auto* rb = sw::add_registered<sw::Rigidbody>(o);
+        rb->mass = mass;
+        rb->is_kinematic = kinematic;
+        sw::add_registered<sw::BoxCollider>(o)->size = {1, 1, 1};
+    }
     std::vector<std::string> log_lines() { return sw::log::lines_since(log_from); }
     int log_count(const std::string& part) {
         int n = 0;
@@ -406,6 +413,71 @@ TEST_F(VehicleTest, WithNoInputItRollsToRestAndHolds) {
     run_seconds(2);
     EXPECT_NEAR(v.speed_kmh(), 0.0f, 0.05f);
     EXPECT_LT(glm::length(m.transform().position() - at), 0.01f);
+}
+
+// Left alone it rests: its pose and its wheels' are not written again until
+// something asks, and then it answers at once. One machine per cause, side
+// by side; the pedal drives the current one, the last enabled.
+TEST_F(VehicleTest, ALeftAloneMachineHoldsStillUntilSomethingWakesIt) {
+    struct Case {
+        const char* cause;
+        std::function<void(sw::SceneObject&)> act;
+        bool moves;  // the machine itself is seen to move
+    };
+    const Case cases[] = {
+        {"a crate dropped on it",
+         [this](sw::SceneObject& m) {
+             auto& crate = w.create_object("Crate");
+             crate.transform().set_position(m.transform().position() + glm::vec3(0, 2.5f, 0));
+             add_body(crate, 2000.0f, false);
+         },
+         true},
+        {"code moving it",
+         [](sw::SceneObject& m) {
+             m.transform().set_position(m.transform().position() + glm::vec3(0.5f, 0, 0));
+         },
+         true},
+        {"a part of it moving",
+         [](sw::SceneObject& m) {
+             sw::SceneObject& arm = *m.find_child("Arm");
+             arm.transform().set_local_position(arm.transform().local_position() +
+                                                glm::vec3(0, 0.1f, 0));
+         },
+         false},
+        {"the accelerator", [this](sw::SceneObject&) { press("Accelerate"); }, true},
+    };
+    std::vector<std::string> machines;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        machines.push_back(machine("M" + std::to_string(i), 20.0f * static_cast<float>(i), -150));
+    load(machines);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto& arm = object("/M" + std::to_string(i)).create_child("Arm");
+        arm.transform().set_local_position({0, 2.5f, 1.5f});
+        add_body(arm, 1.0f, true);
+    }
+    run_seconds(2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.cause);
+        const std::string name = "M" + std::to_string(i);
+        auto& v = vehicle(name);
+        auto& m = object("/" + name);
+        ASSERT_TRUE(v.resting());
+        const glm::vec3 at = m.transform().position();
+        const glm::quat turn = m.transform().rotation();
+        const glm::vec3 wheel = object("/" + name + "/FL").transform().position();
+        run_seconds(1);
+        EXPECT_EQ(m.transform().position(), at) << "held exactly";
+        EXPECT_EQ(m.transform().rotation(), turn);
+        EXPECT_EQ(object("/" + name + "/FL").transform().position(), wheel) << "wheels not written";
+
+        c.act(m);
+        run_frames(2);
+        EXPECT_FALSE(v.resting()) << "awake at once";
+        run_seconds(0.3f);
+        EXPECT_EQ(glm::length(m.transform().position() - at) > 0.002f, c.moves);
+    }
+    release("Accelerate");
 }
 
 TEST_F(VehicleTest, HandBrakeStopsIt) {

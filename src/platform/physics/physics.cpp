@@ -242,6 +242,11 @@ struct PhysicsWorld::Impl {
         bool moving = false;                    // its object has a Rigidbody
         glm::vec3 written_pos{0.0f};            // last pose a dynamic body wrote back
         glm::quat written_rot{1.0f, 0.0f, 0.0f, 0.0f};
+        // A part on a machine: its placement under the machine at the last
+        // step (carried_pose).
+        bool carried = false;
+        glm::vec3 carried_pos{0.0f};
+        glm::quat carried_rot{1.0f, 0.0f, 0.0f, 0.0f};
     };
     struct Pair {
         Ref<SceneObject> trigger;
@@ -464,9 +469,82 @@ struct PhysicsWorld::Impl {
                     b.written_rot = o.transform().rotation();
                 }
             } else {
-                b.co->setWorldTransform(pose_of(o, b.offset));
+                const btTransform pose = pose_of(o, b.offset);
+                const btTransform& was = b.co->getWorldTransform();
+                if (b.key.mode != Mode::trigger &&
+                    (pose.getOrigin() != was.getOrigin() || pose.getBasis() != was.getBasis())) {
+                    wake_around(*b.co, was, pose, wake_carrier(b));
+                }
+                b.co->setWorldTransform(pose);
             }
         }
+    }
+
+    // The nearest object above `part` with a dynamic body, and the part's
+    // placement under it: its local values from there down, exact whatever
+    // the machine does, changed only by a part moving on it.
+    static const SceneObject* carried_pose(const SceneObject& part, glm::vec3& p, glm::quat& r) {
+        p = glm::vec3(0.0f);
+        r = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        for (const SceneObject* o = &part; o; o = o->parent()) {
+            if (o != &part)
+                if (const auto* rb = o->get_component<Rigidbody>(); rb && !rb->is_kinematic)
+                    return o;
+            const Transform& t = o->transform();
+            p = t.local_rotation() * (t.local_scale() * p) + t.local_position();
+            r = t.local_rotation() * r;
+        }
+        return nullptr;
+    }
+
+    // A part moving on a machine (a boom, forks) shifts what the machine
+    // carries: the machine's own body wakes. The machine moving the part
+    // along with it does not count.
+    // Returns the machine, if any.
+    const SceneObject* wake_carrier(Body& part) {
+        glm::vec3 p;
+        glm::quat r;
+        const SceneObject* carrier = carried_pose(*part.object, p, r);
+        if (!carrier) return nullptr;
+        const bool moved = part.carried && (p != part.carried_pos || r != part.carried_rot);
+        part.carried = true;
+        part.carried_pos = p;
+        part.carried_rot = r;
+        if (!moved) return carrier;
+        for (auto& b : bodies)
+            if (b->object.get() == carrier && b->key.mode == Mode::dynamic && b->co) {
+                if (!b->co->isActive()) b->co->activate(true);
+                break;
+            }
+        return carrier;
+    }
+
+    // A fixed or kinematic collider moved by code (a machine's forks, a
+    // deck) wakes the sleeping bodies about where it was and where it goes:
+    // what rested on it may have lost its footing, what it moved into must
+    // give way. The physics would not notice a fixed one on its own. The
+    // machine carrying it is left to wake_carrier.
+    void wake_around(const btCollisionObject& co, const btTransform& was, const btTransform& now,
+                     const SceneObject* carrier) {
+        btVector3 lo, hi, lo2, hi2;
+        co.getCollisionShape()->getAabb(was, lo, hi);
+        co.getCollisionShape()->getAabb(now, lo2, hi2);
+        lo.setMin(lo2);
+        hi.setMax(hi2);
+        const btVector3 margin(0.05f, 0.05f, 0.05f);
+        struct Wake : btBroadphaseAabbCallback {
+            const SceneObject* carrier = nullptr;
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                auto* rb = btRigidBody::upcast(other);
+                if (!rb || rb->isStaticOrKinematicObject() || rb->isActive()) return true;
+                const auto* b = static_cast<const Body*>(rb->getUserPointer());
+                if (!b || b->object.get() != carrier) rb->activate(true);
+                return true;
+            }
+        } wake;
+        wake.carrier = carrier;
+        broadphase.aabbTest(lo - margin, hi + margin, wake);
     }
 
     void write_back() {
@@ -601,6 +679,20 @@ struct PhysicsWorld::Impl {
                       [&](const ComHeight& h) { return !h.object || h.object.get() == &o; });
         if (height && std::isfinite(*height))
             com_heights.push_back({const_cast<SceneObject*>(&o), *height});
+    }
+
+    bool carries_loose_body(const SceneObject& machine) {
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0) continue;
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            const bool in_a = belongs_to(*a, &machine), in_b = belongs_to(*b, &machine);
+            if (in_a == in_b) continue;
+            const btCollisionObject* other = in_a ? b : a;
+            if (!other->isStaticOrKinematicObject() && other->hasContactResponse()) return true;
+        }
+        return false;
     }
 
     std::unique_ptr<btVehicleRaycaster> wheel_raycaster(const SceneObject& vehicle) {
@@ -776,6 +868,9 @@ void set_center_of_mass_height(PhysicsWorld& physics, const SceneObject& object,
 }
 std::shared_ptr<StepHook> add_step_hook(PhysicsWorld& physics, StepHook hook) {
     return Access::impl(physics).add_hook(std::move(hook));
+}
+bool carries_loose_body(PhysicsWorld& physics, const SceneObject& machine) {
+    return Access::impl(physics).carries_loose_body(machine);
 }
 std::unique_ptr<btVehicleRaycaster> make_wheel_raycaster(PhysicsWorld& physics,
                                                          const SceneObject& vehicle) {

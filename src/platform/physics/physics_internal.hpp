@@ -53,6 +53,11 @@ enum class StepPhase { before, after };
 using StepHook = std::function<void(StepPhase phase, double dt)>;
 std::shared_ptr<StepHook> add_step_hook(PhysicsWorld& physics, StepHook hook);
 
+// A loose dynamic body (a load, a block) touches the machine or one of its
+// parts (forks, a boom): the machine should not sleep then, as the physics
+// would put the load to sleep with it, and it would lag the parts later.
+bool carries_loose_body(PhysicsWorld& physics, const SceneObject& machine);
+
 // Rays for a vehicle's wheels: they hit solid bodies only (no triggers) and
 // never the vehicle's own object or anything under it. Use it only while the
 // physics world lives.

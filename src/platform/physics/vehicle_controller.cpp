@@ -55,6 +55,14 @@ constexpr float kLimitBand = 0.5f;
 constexpr float kMaxTurnAccel = 3.5f;
 // Axle wheels within this much along the machine are one axle (anti-roll).
 constexpr float kAxleTolerance = 0.3f;
+// A machine left alone that stays within kRestDrift (m) and kRestTurn
+// (degrees) of where it stood for kRestTime is held still: the springs and
+// tyres of the raycast vehicle never quite settle, and the fraction of a
+// millimetre they rock it each step would redraw every frame of a level where
+// nothing moves. Its speed says little: the rocking comes in short jolts.
+constexpr float kRestDrift = 0.005f;
+constexpr float kRestTurn = 0.5f;
+constexpr float kRestTime = 0.5f;
 
 btVector3 to_bt(glm::vec3 v) {
     return {v.x, v.y, v.z};
@@ -146,6 +154,11 @@ struct VehicleController::Impl {
     bool resetting = false;
     float speed_ms = 0.0f;
     int on_ground = 0;
+    // Held still (asleep in the physics) since it came to rest with no input.
+    bool resting = false;
+    float still_for = 0.0f;  // s at rest so far
+    btTransform still_at;    // where it stood when that began
+    Inputs last_in;          // of the step under way
 
     explicit Impl(VehicleController& o) : owner(o) {}
 
@@ -281,7 +294,7 @@ struct VehicleController::Impl {
                     if (phase == physics_internal::StepPhase::before)
                         c->impl_->before_step(static_cast<float>(dt));
                     else
-                        c->impl_->after_step();
+                        c->impl_->after_step(static_cast<float>(dt));
                 });
             });
     }
@@ -300,6 +313,8 @@ struct VehicleController::Impl {
         raycaster.reset();
         stepping = nullptr;
         on_ground = 0;
+        resting = false;
+        still_for = 0.0f;
     }
 
     btRigidBody* body_for_step() {
@@ -334,8 +349,10 @@ struct VehicleController::Impl {
                                   radius_of(w, t), tune, w.steered);
             info.m_maxSuspensionTravelCm = t.rest * 100.0f;
         }
-        b.body->setActivationState(DISABLE_DEACTIVATION);
+        b.body->forceActivationState(DISABLE_DEACTIVATION);
         vehicle->resetSuspension();
+        resting = false;
+        still_for = 0.0f;
     }
 
     // How far each spring gives under the machine standing level, so at rest
@@ -395,17 +412,26 @@ struct VehicleController::Impl {
             body->setAngularVelocity(btVector3(0, 0, 0));
             steer_amount = 0.0f;
         }
-        const Tuning t = tuning();
-        const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 1.0f;
-        const int n = vehicle->getNumWheels();
-        const glm::vec3 forward = to_glm(body->getWorldTransform().getBasis().getColumn(2));
-        const float v = glm::dot(to_glm(body->getLinearVelocity()), forward);
-
         Inputs in;
         in.throttle = std::clamp(std::max(player.throttle, code.throttle), 0.0f, 1.0f);
         in.brake = std::clamp(std::max(player.brake, code.brake), 0.0f, 1.0f);
         in.steer = std::clamp(player.steer + code.steer, -1.0f, 1.0f);
         in.hand_brake = player.hand_brake || code.hand_brake;
+        last_in = in;
+        if (resting) {
+            // Input wakes it, and so does the physics: a contact, or code
+            // moving the machine, makes the body active again.
+            if (!wants_rest(in) || body->getActivationState() != ISLAND_SLEEPING)
+                wake(*body);
+            else
+                return;
+        }
+
+        const Tuning t = tuning();
+        const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 1.0f;
+        const int n = vehicle->getNumWheels();
+        const glm::vec3 forward = to_glm(body->getWorldTransform().getBasis().getColumn(2));
+        const float v = glm::dot(to_glm(body->getLinearVelocity()), forward);
 
         const float vmax = owner.top_speed_ / 3.6f;
         const float vrev = vmax * kReverseShare;
@@ -503,13 +529,61 @@ struct VehicleController::Impl {
         }
     }
 
-    void after_step() {
+    void after_step(float dt) {
         btRigidBody* body = stepping;
         stepping = nullptr;
-        if (!body || !vehicle) return;
+        if (!body || !vehicle || resting) return;
         const glm::vec3 forward = to_glm(body->getWorldTransform().getBasis().getColumn(2));
         speed_ms = glm::dot(to_glm(body->getLinearVelocity()), forward);
         place_wheels();
+        settle(*body, dt);
+    }
+
+    // No input, and the wheel back to straight.
+    bool wants_rest(const Inputs& in) const {
+        return in.throttle == 0.0f && in.brake == 0.0f && in.steer == 0.0f && steer_amount == 0.0f;
+    }
+
+    // Every wheel on the ground.
+    bool on_ground_all() const {
+        for (int i = 0; i < vehicle->getNumWheels(); ++i)
+            if (!vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) return false;
+        return true;
+    }
+
+    // Counts the time it has stood still with nothing asked of it; then puts
+    // the body to sleep where it stands, wheels and all left as they are.
+    void settle(btRigidBody& body, float dt) {
+        PhysicsWorld* p = physics();
+        if (!wants_rest(last_in) || !on_ground_all() ||
+            (p && physics_internal::carries_loose_body(*p, owner.object()))) {
+            still_for = 0.0f;
+            return;
+        }
+        const btTransform& now = body.getWorldTransform();
+        const bool near =
+            still_for > 0.0f && now.getOrigin().distance(still_at.getOrigin()) < kRestDrift &&
+            glm::degrees(now.getRotation().angleShortestPath(still_at.getRotation())) < kRestTurn;
+        if (!near) {
+            still_for = dt;  // from here
+            still_at = now;
+            return;
+        }
+        still_for += dt;
+        if (still_for < kRestTime) return;
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.clearForces();
+        body.forceActivationState(ISLAND_SLEEPING);
+        speed_ms = 0.0f;
+        resting = true;
+    }
+
+    void wake(btRigidBody& body) {
+        resting = false;
+        still_for = 0.0f;
+        body.forceActivationState(DISABLE_DEACTIVATION);
+        body.activate(true);
     }
 
     void place_wheels() {
@@ -622,6 +696,10 @@ int VehicleController::wheels_on_ground() const {
 
 bool VehicleController::driving() const {
     return impl_->vehicle != nullptr;
+}
+
+bool VehicleController::resting() const {
+    return impl_->vehicle && impl_->resting;
 }
 
 void VehicleController::set_throttle(float amount) {

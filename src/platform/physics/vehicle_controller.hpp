@@ -14,8 +14,8 @@
 // The accelerator drives forward; the brake pedal brakes while rolling
 // forward and reverses (at a third of the top speed) once nearly stopped.
 // With neither, engine braking rolls the machine to a stop and the brakes
-// hold it. Only the current() controller reads the player's input; others
-// hold still unless code sets their inputs.
+// hold it; standing still so for half a second, it rests (resting()). Only the current() controller
+// reads the player's input; others hold still unless code sets their inputs.
 
 #include <memory>
 #include <vector>
@@ -80,6 +80,10 @@ class VehicleController : public Behaviour {
     int wheels_on_ground() const;
     // The raycast vehicle is built and running.
     bool driving() const;
+    // Held still: it came to rest with no input and its body sleeps, its
+    // wheels as they were. Input, a contact, code moving it or a part of it
+    // moving wakes it.
+    bool resting() const;
 
     // Inputs set by code (scripts, tests, a demo driver): added to the
     // player's, and they drive this vehicle even when it is not current.

@@ -8,6 +8,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/render/frame_fingerprint.hpp"
 #include "platform/services/app_services.hpp"
 
 namespace sw {
@@ -329,6 +330,7 @@ void Animator::play(const std::string& state) {
     target_ = target;
     state_ = state;
     time_ = 0.0;
+    shown_slot_ = animation_slot(clock_of(*this).game_time, loop_frame_rate);
     playing_ = true;
     started_frame_ = clock_of(*this).frame;
     apply();
@@ -378,6 +380,11 @@ void Animator::update() {
         }
     }
     time_ = t;
+    if (clip_->loop && std::isfinite(loop_frame_rate) && loop_frame_rate > 0.0f) {
+        const std::int64_t slot = animation_slot(clock.game_time, loop_frame_rate);
+        if (slot == shown_slot_) return;
+        shown_slot_ = slot;
+    }
     apply();
 }
 
@@ -385,6 +392,7 @@ void Animator::describe(TypeBuilder<Animator>& t) {
     t.field("clips", &Animator::clips)
         .field("defaultState", &Animator::default_state)
         .field("speed", &Animator::speed)
+        .field("loopFrameRate", &Animator::loop_frame_rate)
         .op("Play", &Animator::play)
         .op("Stop", &Animator::stop);
 }

@@ -163,6 +163,12 @@ class Animator : public Behaviour {
     std::vector<Ref<AnimationClip>> clips;
     std::string default_state;  // played on start when set
     float speed = 1.0f;         // negative or non-finite counts as 0
+    // A looping state goes on for ever, for the look (a worker pacing, a
+    // marker bobbing): its pose is written this many times a second at most
+    // (sampled at the time it has reached), so a level where nothing else
+    // moves is drawn at that rate and not at every frame. 0: every frame.
+    // One-shot states are written every frame.
+    float loop_frame_rate = 30.0f;
 
     // Restarts the named state from time 0, even when it is already playing.
     // An unknown name is logged and changes nothing.
@@ -188,6 +194,7 @@ class Animator : public Behaviour {
     Ref<SceneObject> target_;
     std::string state_;
     double time_ = 0.0;
+    std::int64_t shown_slot_ = 0;  // animation_slot of the pose last written
     bool playing_ = false;
     // The frame play() ran in does not count towards the state's time.
     std::uint64_t started_frame_ = 0;
