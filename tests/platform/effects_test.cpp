@@ -476,9 +476,10 @@ TEST_F(AnimatorTest, LoopingStatesAreShownAtTheirFrameRateInStep) {
         const bool moved = arm->transform().local_position() != a;
         shown += moved;
         together += moved && other.transform().local_position() != b;
-        if (moved)
+        if (moved) {
             EXPECT_NEAR(arm->transform().local_position().x, animator->state_time(), 1e-3f)
                 << "posed at the time reached, frame " << i;
+        }
     }
     EXPECT_EQ(shown, 30) << "30 a second of 60 frames";
     EXPECT_EQ(together, 30) << "both change in the same frames";

@@ -63,8 +63,11 @@ game=$!
 wait_for "--set LifecycleProbe=7"
 wid=$(xdotool search --sync --pid "$game" --name Sitework | head -1)
 [ -n "$wid" ] || fail "no game window"
-# Past the loading screen (3 s) and into play.
+# Past the loading screen (3 s), then the objective closed with a click on
+# its button (where 1280x720 lays it out): a level in play is what pauses.
 sleep 6
+xdotool mousemove --window "$wid" 640 412 click 1
+sleep 1
 grep -q "app: in the background" "$log" && fail "in the background before the test"
 [ -z "$(probe_in_file)" ] || fail "the probe reached the database file before any flush"
 
