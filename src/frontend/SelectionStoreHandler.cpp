@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "frontend/MainMenu_Manager.hpp"
 #include "frontend/ModeSelection.hpp"
 #include "frontend/SceneLoading.hpp"
 #include "frontend/SoundManager.hpp"
@@ -30,6 +31,11 @@ void SelectionStoreHandler::on_enable() {
     if (StoreScriptHandler::storeScript) updateCoins();
     // A question left open when the panel closed is not asked again.
     cancelPurchase();
+}
+
+void SelectionStoreHandler::on_disable() {
+    MainMenu_Manager* menu = MainMenu_Manager::mmsh.get();
+    if (menu && StoreScriptHandler::storeScript) menu->updateCoins();
 }
 
 void SelectionStoreHandler::start() {

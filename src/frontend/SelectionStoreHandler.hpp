@@ -66,6 +66,8 @@ class SelectionStoreHandler : public sw::Behaviour {
     static inline bool drivePick = false;
 
     void on_enable() override;
+    // What the store spent or paid shows on the menu beneath once it closes.
+    void on_disable() override;
     void start() override;
 
     // true: next machine, false: previous one.
