@@ -13,19 +13,13 @@
 #include "platform/backend/window.hpp"
 #include "platform/core/frame_times.hpp"
 #include "platform/core/world.hpp"
+#include "platform/services/data_folders.hpp"
 
 namespace bench_support {
 
 // The assets folder above the program, as the game finds it.
 inline std::filesystem::path find_assets() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-         dir = dir.parent_path())
-        if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
-    return {};
+    return sw::find_data_folder("assets", "scenes/scenes.json").value_or(std::filesystem::path());
 }
 
 // A window for a benchmark at its default size, or null with `state`

@@ -29,6 +29,7 @@
 #include "platform/render/frame_fingerprint.hpp"
 #include "platform/render/render.hpp"
 #include "platform/services/app_services.hpp"
+#include "platform/services/data_folders.hpp"
 #include "platform/store/settings_store.hpp"
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/screen.hpp"
@@ -51,13 +52,7 @@ struct Moves {
 };
 
 fs::path find_assets() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-         dir = dir.parent_path())
-        if (fs::exists(dir / "assets" / "scenes" / "scenes.json")) return dir / "assets";
-    return {};
+    return sw::find_data_folder("assets", "scenes/scenes.json").value_or(fs::path());
 }
 
 // Objects drawn now, or cameras, by path.
