@@ -130,8 +130,7 @@ bool GameplayScript_Handler::offer_extra_time() {
         return false;
     }
     offered_ = true;
-    if (!std::isfinite(timeToBeAlotedAfterRewardedVideo) ||
-        timeToBeAlotedAfterRewardedVideo <= 0.0f)
+    if (extra_seconds() != timeToBeAlotedAfterRewardedVideo)
         sw::log::warning(where + "timeToBeAlotedAfterRewardedVideo " +
                          std::to_string(timeToBeAlotedAfterRewardedVideo) +
                          " is not usable; the offer gives " +
@@ -214,10 +213,11 @@ void GameplayScript_Handler::back() {
 
 bool GameplayScript_Handler::pauseForBackground() {
     // Over the objective the clock holds anyway; nothing to pause.
-    const char* why = pause_refused()                                         ? pause_refused()
-                      : loadingScreen && loadingScreen->active_in_hierarchy() ? "loading"
-                      : paused()                                              ? "already paused"
-                                                                              : nullptr;
+    const char* why = pause_refused();
+    if (!why)
+        why = loadingScreen && loadingScreen->active_in_hierarchy() ? "loading"
+              : paused()                                            ? "already paused"
+                                                                    : nullptr;
     const std::string where = object().path() + " GameplayScript_Handler: ";
     if (why) {
         sw::log::info(where + "app in the background, not paused: " + why);
