@@ -798,13 +798,21 @@ TEST_F(OutcomeTest, BackGoesHomeFromAResultAndOpensNothingOverTheObjectiveOrADec
         c.before(s);
         const bool objective = s.dialog->active_self();
         sw::input().set_key("Escape", true);
-        s.frames(3);  // held: one press only
+        s.frames(1);
+        EXPECT_EQ(s.loading->active_self(), c.home);
+        EXPECT_EQ(sw::ads().interstitials_requested(), c.home ? 1 : 0);
+        // Home's main menu replaces this scene from the next frame on.
+        if (c.home) {
+            sw::input().set_key("Escape", false);
+            continue;
+        }
+        s.frames(2);  // held: one press only
         sw::input().set_key("Escape", false);
         s.frames(1);
         EXPECT_FALSE(s.pause_screen->active_self());
         EXPECT_EQ(s.dialog->active_self(), objective) << "the objective stays as it was";
-        EXPECT_EQ(s.loading->active_self(), c.home);
-        EXPECT_EQ(sw::ads().interstitials_requested(), c.home ? 1 : 0);
+        EXPECT_FALSE(s.loading->active_self());
+        EXPECT_EQ(sw::ads().interstitials_requested(), 0);
         // The pause button is refused the same way.
         s.gs->pauseGameDialoug();
         EXPECT_FALSE(s.pause_screen->active_self());
