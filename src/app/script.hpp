@@ -35,7 +35,8 @@ struct Arg {
     bool operator==(const Arg&) const = default;
 };
 
-enum class AdOutcome { complete, skip };
+// hold: the next videos stay up until a later complete or skip closes them.
+enum class AdOutcome { complete, skip, hold };
 
 struct Command {
     enum class Op {

@@ -471,8 +471,10 @@ bool parse_command(std::vector<Token>& tokens, Command& cmd, std::string& error)
                 cmd.ad = AdOutcome::complete;
             } else if (outcome == "skip") {
                 cmd.ad = AdOutcome::skip;
+            } else if (outcome == "hold") {
+                cmd.ad = AdOutcome::hold;
             } else {
-                ok = a.fail("unknown outcome " + show(outcome) + " (complete or skip)");
+                ok = a.fail("unknown outcome " + show(outcome) + " (complete, skip or hold)");
             }
         }
     } else if (name == "load") {

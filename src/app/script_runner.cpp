@@ -220,7 +220,10 @@ class Runner {
                 call(c);
                 break;
             case Command::Op::ads:
-                ads().queue_rewarded_outcome(c.ad == script::AdOutcome::complete);
+                // An outcome also ends a hold: the held videos close with it.
+                ads().hold_scripted_videos(c.ad == script::AdOutcome::hold);
+                if (c.ad != script::AdOutcome::hold)
+                    ads().queue_rewarded_outcome(c.ad == script::AdOutcome::complete);
                 break;
             case Command::Op::load: {
                 int index = c.scene_index ? *c.scene_index : world().scene_index(c.name);

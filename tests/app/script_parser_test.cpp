@@ -38,7 +38,13 @@ std::string describe(const Command& c) {
     if (!c.name.empty()) o << " name=" << c.name;
     if (!c.text.empty() || c.op == Op::expect_text) o << " text=\"" << c.text << "\"";
     if (c.scene_index) o << " scene=" << *c.scene_index;
-    if (c.op == Op::ads) o << " ad=" << (c.ad == sw::script::AdOutcome::skip ? "skip" : "complete");
+    if (c.op == Op::ads) {
+        using sw::script::AdOutcome;
+        o << " ad="
+          << (c.ad == AdOutcome::skip   ? "skip"
+              : c.ad == AdOutcome::hold ? "hold"
+                                        : "complete");
+    }
     if (c.op == Op::window) o << " event=" << sw::app_event_name(c.app_event);
     auto arg = [](const sw::script::Arg& a) { return a.quoted ? "\"" + a.text + "\"" : a.text; };
     if (c.arg) o << " arg=" << arg(*c.arg);
@@ -86,6 +92,7 @@ TEST(ScriptParser, GoodLines) {
         {"call /Game mute true", "call target=path:/Game name=mute arg=true"},
         {"ads rewarded complete", "ads ad=complete"},
         {"ads rewarded skip", "ads ad=skip"},
+        {"ads rewarded hold", "ads ad=hold"},
         {"load 1", "load scene=1"},
         {"load MainMenu", "load name=MainMenu"},
         {"expect scene 2", "expect scene scene=2"},

@@ -55,6 +55,21 @@ TEST_F(AdsTest, ScriptedVideosTakeQueuedOutcomesInOrderThenDefaultToWatched) {
     EXPECT_EQ(got.size(), 3u) << "each result is handed out once";
 }
 
+TEST_F(AdsTest, AHeldScriptedVideoStaysUpUntilTheHoldEnds) {
+    std::vector<bool> got;
+    ads.hold_scripted_videos(true);
+    EXPECT_FALSE(ads.advert_up()) << "a hold alone puts nothing up";
+    ads.show_rewarded([&](bool w) { got.push_back(w); });
+    for (int i = 0; i < 3; ++i) ads.new_frame();
+    EXPECT_TRUE(ads.advert_up());
+    EXPECT_TRUE(got.empty());
+    ads.hold_scripted_videos(false);
+    ads.queue_rewarded_outcome(false);
+    ads.new_frame();
+    EXPECT_FALSE(ads.advert_up());
+    EXPECT_EQ(got, (std::vector<bool>{false}));
+}
+
 TEST_F(AdsTest, ScriptedInterstitialClosesAtOnceAndBannerFollowsItsCalls) {
     ads.initialize();
     ads.set_quiet_start_seconds(0);

@@ -192,6 +192,7 @@ void AdService::new_frame() {
     results_.clear();
     for (auto& r : results) deliver(r);
 
+    if (hold_scripted_) return;
     auto pending = std::move(pending_);
     pending_.clear();
     for (auto& callback : pending) {

@@ -76,6 +76,10 @@ class AdService {
 
     // Outcomes of the next rewarded videos (scripted mode; default: watched).
     void queue_rewarded_outcome(bool watched) { outcomes_.push_back(watched); }
+    // Scripted mode: while held, videos asked for stay up (advert_up() is
+    // true) and close only once the hold ends, so scripts can play on
+    // behind one as a player would sit through it.
+    void hold_scripted_videos(bool on) { hold_scripted_ = on; }
     // Called once a frame in the input stage: closes adverts that are done
     // and hands out their results.
     void new_frame();
@@ -90,7 +94,7 @@ class AdService {
 
     // Visible mode: the advert up now (kind none when there is none).
     AdView view() const;
-    bool advert_up() const { return !shown_.empty(); }
+    bool advert_up() const { return !shown_.empty() || (hold_scripted_ && !pending_.empty()); }
     // The close button. The advert goes at once; its result is handed out
     // at the next new_frame(). False when nothing is up or it cannot be
     // closed yet.
@@ -131,8 +135,9 @@ class AdService {
 
     std::deque<bool> outcomes_;
     std::deque<std::function<void(bool)>> pending_;  // scripted videos
-    std::deque<Advert> shown_;                       // visible: front is up, the rest wait
-    std::deque<Result> results_;                     // visible: closed, not yet handed out
+    bool hold_scripted_ = false;
+    std::deque<Advert> shown_;    // visible: front is up, the rest wait
+    std::deque<Result> results_;  // visible: closed, not yet handed out
     std::function<double()> clock_;
     std::function<void(int)> on_button_;
     std::optional<int> button_pressed_;  // visible: handed to the hook at the next frame
