@@ -47,6 +47,11 @@ void MainMenu_Manager::updateCoins() {
         n->set_active(store.read_only() || store.has_unsaved_changes());
 }
 
+void MainMenu_Manager::refresh_wallet_bar() {
+    MainMenu_Manager* menu = mmsh.get();
+    if (menu && StoreScriptHandler::storeScript) menu->updateCoins();
+}
+
 void MainMenu_Manager::PlayButtonClickSound() {
     SoundManager::_SoundManager->playButtonClickSound();
 }

@@ -48,6 +48,9 @@ class MainMenu_Manager : public sw::Behaviour {
     void OnStart();
     // The wallet bar: coins, gems and tokens.
     void updateCoins();
+    // The same on the menu that is up, if any (and a wallet to read): for
+    // what pays or spends while the menu is beneath it.
+    static void refresh_wallet_bar();
     void PlayButtonClickSound();
     void settingsDialougStatus(bool temp);
     void Play();

@@ -34,8 +34,7 @@ void SelectionStoreHandler::on_enable() {
 }
 
 void SelectionStoreHandler::on_disable() {
-    MainMenu_Manager* menu = MainMenu_Manager::mmsh.get();
-    if (menu && StoreScriptHandler::storeScript) menu->updateCoins();
+    MainMenu_Manager::refresh_wallet_bar();
 }
 
 void SelectionStoreHandler::start() {

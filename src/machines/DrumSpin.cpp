@@ -14,9 +14,10 @@ void DrumSpin::update() {
     const float dt = clock.delta_time();
     if (!std::isfinite(speed) || !(dt > 0.0f)) return;
     pending_ += dt;
-    const std::int64_t slot = sw::animation_slot(clock.game_time, frameRate);
-    if (slot == shown_slot_) return;
-    shown_slot_ = slot;
+    if (const auto slot = sw::animation_slot(clock.game_time, frameRate)) {
+        if (slot == shown_slot_) return;
+        shown_slot_ = slot;
+    }
     transform().rotate(glm::vec3(0.0f, 1.0f, 0.0f), speed * pending_);
     pending_ = 0.0f;
 }

@@ -7,6 +7,7 @@
 // a part that only turns for the look needs no more. 0: every frame.
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"
@@ -24,8 +25,8 @@ class DrumSpin : public sw::Behaviour {
     static void describe(sw::TypeBuilder<DrumSpin>& t);
 
   private:
-    float pending_ = 0.0f;          // s of turning not yet written
-    std::int64_t shown_slot_ = -1;  // animation_slot of the turn last written
+    float pending_ = 0.0f;                    // s of turning not yet written
+    std::optional<std::int64_t> shown_slot_;  // animation_slot of the turn last written
 };
 
 }  // namespace sw::game

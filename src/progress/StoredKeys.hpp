@@ -69,17 +69,26 @@ enum class LevelMode { parking, road, house, destructable };
 inline constexpr std::array<LevelMode, 4> kLevelModes{LevelMode::parking, LevelMode::road,
                                                       LevelMode::house, LevelMode::destructable};
 
+// Int, a bit per level (bit n: level n): levels passed by the skip video and
+// not beaten since. Absent is none.
+inline constexpr std::string_view kSkippedLevelsParking = "SkippedLevelsParking";
+inline constexpr std::string_view kSkippedLevelsRoad = "SkippedLevelsRoad";
+inline constexpr std::string_view kSkippedLevelsHouse = "SkippedLevelsHouse";
+inline constexpr std::string_view kSkippedLevelsDestructable = "SkippedLevelsDestructable";
+
 struct LevelModeKeys {
     LevelMode mode;
     std::string_view selected;  // the level to play
     std::string_view unlocked;  // the highest playable level
+    std::string_view skipped;   // the levels skipped by video
 };
 
 inline constexpr std::array<LevelModeKeys, 4> kLevelModeKeys{{
-    {LevelMode::parking, kSelectedLevel, kTotalLevelsUnlocked},
-    {LevelMode::road, kSelectedLevelRoad, kTotalLevelsUnlockedRoad},
-    {LevelMode::house, kSelectedLevelHouse, kTotalLevelsUnlockedHouse},
-    {LevelMode::destructable, kSelectedLevelDestuctable, kTotalLevelsUnlockedDestructable},
+    {LevelMode::parking, kSelectedLevel, kTotalLevelsUnlocked, kSkippedLevelsParking},
+    {LevelMode::road, kSelectedLevelRoad, kTotalLevelsUnlockedRoad, kSkippedLevelsRoad},
+    {LevelMode::house, kSelectedLevelHouse, kTotalLevelsUnlockedHouse, kSkippedLevelsHouse},
+    {LevelMode::destructable, kSelectedLevelDestuctable, kTotalLevelsUnlockedDestructable,
+     kSkippedLevelsDestructable},
 }};
 
 constexpr const LevelModeKeys& level_mode_keys(LevelMode mode) {
@@ -144,27 +153,9 @@ inline std::string stars_key(LevelMode mode, int level) {
            std::to_string(level);
 }
 
-// ---- Skipped levels (progress/SkippedLevels.hpp) -------------------------------
-
-// Int, a bit per level (bit n: level n): levels passed by the skip video and
-// not beaten since. Absent is none.
-inline constexpr std::string_view kSkippedLevelsParking = "SkippedLevelsParking";
-inline constexpr std::string_view kSkippedLevelsRoad = "SkippedLevelsRoad";
-inline constexpr std::string_view kSkippedLevelsHouse = "SkippedLevelsHouse";
-inline constexpr std::string_view kSkippedLevelsDestructable = "SkippedLevelsDestructable";
-
+// The skipped-levels key of a mode (progress/SkippedLevels.hpp).
 constexpr std::string_view skipped_levels_key(LevelMode mode) {
-    switch (mode) {
-        case LevelMode::parking:
-            return kSkippedLevelsParking;
-        case LevelMode::road:
-            return kSkippedLevelsRoad;
-        case LevelMode::house:
-            return kSkippedLevelsHouse;
-        case LevelMode::destructable:
-            break;
-    }
-    return kSkippedLevelsDestructable;
+    return level_mode_keys(mode).skipped;
 }
 
 // ---- Daily and timed prizes ---------------------------------------------------

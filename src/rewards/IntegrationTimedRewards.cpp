@@ -43,9 +43,7 @@ void IntegrationTimedRewards::OnClaimPrizeTimedRewards(int index) {
     add_to_reward_counter(prize.amount);
     sw::settings().flush();
     // The wallet bar shows the tokens beside the coins.
-    if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get())
-        if (sw::Text* label = menu->UserTokensText.get())
-            label->set_text(std::to_string(sw::settings().get_int(kMyRewardKey, 0)));
+    MainMenu_Manager::refresh_wallet_bar();
 }
 
 void IntegrationTimedRewards::describe(sw::TypeBuilder<IntegrationTimedRewards>& t) {

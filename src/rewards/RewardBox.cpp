@@ -244,9 +244,7 @@ void RewardBox::RewardUser() {
     } else {
         sw::log::info("<color=green>Gems Reward : +" + std::to_string(amount) + "</color>");
         GameData::set_Gems(coin_sum(GameData::Gems(), amount));
-        if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get())
-            if (sw::Text* label = menu->UserGemsText.get())
-                label->set_text(std::to_string(GameData::Gems()));
+        MainMenu_Manager::refresh_wallet_bar();
         if (sw::ParticleSystem* fx = gemssRewardFx.get()) fx->play();
     }
     UpdateRemainingRewardsTextUI();

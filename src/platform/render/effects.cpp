@@ -380,11 +380,11 @@ void Animator::update() {
         }
     }
     time_ = t;
-    if (clip_->loop && std::isfinite(loop_frame_rate) && loop_frame_rate > 0.0f) {
-        const std::int64_t slot = animation_slot(clock.game_time, loop_frame_rate);
-        if (slot == shown_slot_) return;
-        shown_slot_ = slot;
-    }
+    if (clip_->loop)
+        if (const auto slot = animation_slot(clock.game_time, loop_frame_rate)) {
+            if (slot == shown_slot_) return;
+            shown_slot_ = slot;
+        }
     apply();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,7 @@ class Animator : public Behaviour {
     Ref<SceneObject> target_;
     std::string state_;
     double time_ = 0.0;
-    std::int64_t shown_slot_ = 0;  // animation_slot of the pose last written
+    std::optional<std::int64_t> shown_slot_;  // animation_slot of the pose last written
     bool playing_ = false;
     // The frame play() ran in does not count towards the state's time.
     std::uint64_t started_frame_ = 0;

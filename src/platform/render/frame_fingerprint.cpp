@@ -167,9 +167,8 @@ UiFingerprint ui_fingerprint(const World& world) {
     return out;
 }
 
-std::int64_t animation_slot(double game_time, float fps) {
-    static std::int64_t unpaced = 0;
-    if (!std::isfinite(fps) || fps <= 0.0f || !std::isfinite(game_time)) return --unpaced;
+std::optional<std::int64_t> animation_slot(double game_time, float fps) {
+    if (!std::isfinite(fps) || fps <= 0.0f || !std::isfinite(game_time)) return std::nullopt;
     // A little slack: frames of 1/60 s meet 30 slots a second every second
     // frame, whatever the last bits of the sum of their times.
     return static_cast<std::int64_t>(std::floor(game_time * static_cast<double>(fps) + 1e-3));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -47,8 +48,8 @@ UiFingerprint ui_fingerprint(const World& world);
 // Things that move only for the look (a turning drum, a worker pacing) show
 // a new pose when this number changes: game time cut into slots of 1/fps
 // seconds. Every such animation at one rate changes in the same frames, so
-// together they are drawn at that rate. fps 0 or less (or not finite) gives
-// a new slot every call.
-std::int64_t animation_slot(double game_time, float fps);
+// together they are drawn at that rate. None for fps 0 or less (or not
+// finite): such an animation is shown every frame.
+std::optional<std::int64_t> animation_slot(double game_time, float fps);
 
 }  // namespace sw

@@ -159,16 +159,26 @@ std::string AdService::notice() const {
     return kClosedEarlyNotice;
 }
 
+namespace {
+
+// The game's answer to an advert: what it throws is logged, and the service goes on.
+template <class F>
+void call_game(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log::error(std::string("ads: ") + what + ": " + e.what());
+    } catch (...) {
+        log::error(std::string("ads: ") + what + ": unknown error");
+    }
+}
+
+}  // namespace
+
 void AdService::deliver(Result& result) {
     log::info(result.watched ? "ads: rewarded video watched" : "ads: rewarded video skipped");
-    if (!result.on_closed) return;
-    try {
-        result.on_closed(result.watched);
-    } catch (const std::exception& e) {
-        log::error(std::string("ads: rewarded video callback: ") + e.what());
-    } catch (...) {
-        log::error("ads: rewarded video callback: unknown error");
-    }
+    if (result.on_closed)
+        call_game("rewarded video callback", [&] { result.on_closed(result.watched); });
 }
 
 void AdService::new_frame() {
@@ -178,15 +188,8 @@ void AdService::new_frame() {
         if (v.kind != AdKind::rewarded || v.elapsed < v.duration) break;
         close_front(true);
     }
-    if (auto machine = std::exchange(button_pressed_, std::nullopt); machine && on_button_) {
-        try {
-            on_button_(*machine);
-        } catch (const std::exception& e) {
-            log::error(std::string("ads: advert button: ") + e.what());
-        } catch (...) {
-            log::error("ads: advert button: unknown error");
-        }
-    }
+    if (auto machine = std::exchange(button_pressed_, std::nullopt); machine && on_button_)
+        call_game("advert button", [&] { on_button_(*machine); });
     // Callbacks may ask for more adverts: those wait for a later frame.
     auto results = std::move(results_);
     results_.clear();

@@ -113,14 +113,17 @@ std::vector<std::string> layout_problems(const World& world, const LayoutRules& 
         const Seen* seen;
         bool backdrop;
     };
+    // As large as the whole area: a backdrop, not a control.
+    auto covers_area = [&](const PixelRect& r) {
+        return r.w + tol >= rules.area.w && r.h + tol >= rules.area.h;
+    };
     std::vector<Target> buttons;
     std::vector<const Seen*> texts;
     for (const Seen& s : items) {
         if (s.rect.empty()) continue;
         auto* b = s.object->get_component<Button>();
         if (b && b->enabled() && b->interactable && reachable(items, *b, s.rect)) {
-            const bool backdrop = s.rect.w + tol >= rules.area.w && s.rect.h + tol >= rules.area.h;
-            buttons.push_back({&s, backdrop});
+            buttons.push_back({&s, covers_area(s.rect)});
         }
         auto* t = s.object->get_component<Text>();
         if (t && t->enabled() && t->color.a > 0 && !blank(t->text())) texts.push_back(&s);
@@ -154,7 +157,7 @@ std::vector<std::string> layout_problems(const World& world, const LayoutRules& 
             for (const Seen* s = b.seen + 1; s != items.data() + items.size(); ++s) {
                 if (!s->takes_pointers || s->rect.empty() || ancestor_of(*a.object, *s->object))
                     continue;
-                if (s->rect.w + tol >= rules.area.w && s->rect.h + tol >= rules.area.h) continue;
+                if (covers_area(s->rect)) continue;
                 Button* other = EventSystem::button_for(*s->object);
                 const bool counted =
                     std::any_of(buttons.begin(), buttons.end(), [&](const Target& t) {
