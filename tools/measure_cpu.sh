@@ -17,15 +17,7 @@ settle=3
 command -v xvfb-run >/dev/null || { echo "xvfb-run is needed" >&2; exit 2; }
 
 ticks=$(getconf CLK_TCK)
-
-# cpu_of PID: utime+stime in clock ticks.
-cpu_of() {
-    # The command name may hold spaces: fields count from after its ")".
-    local rest
-    rest=$(sed 's/^.*) //' "/proc/$1/stat")
-    set -- $rest
-    echo $((${12} + ${13}))
-}
+source "$here/tools/lib/cpu.sh"
 
 # measure LABEL ARGS...: runs the game with ARGS and prints its CPU share.
 measure() {
@@ -56,7 +48,6 @@ measure() {
     # --stats still prints.
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    share() { awk -v d="$1" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * d / t / s }'; }
     local x=""
     [[ -n $server ]] && x="(X server $(share $((xb - xa)))%)"
     printf '%-36s %6s%% of one core %-18s %s\n' "$label" "$(share $((b - a)))" "$x" \

@@ -24,16 +24,7 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run is needed" >&2; exit 2; }
 command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 2; }
 
 ticks=$(getconf CLK_TCK)
-
-cpu_of() {
-    # The command name may hold spaces: fields count from after its ")".
-    local rest
-    rest=$(sed 's/^.*) //' "/proc/$1/stat")
-    set -- $rest
-    echo $((${12} + ${13}))
-}
-
-share() { awk -v d="$1" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * d / t / s }'; }
+source "$here/tools/lib/cpu.sh"
 
 # measure LABEL CLICK_AFTER SETTLE ARGS...: runs the game with ARGS; after
 # CLICK_AFTER seconds (0: never) clicks the objective's close button, then
