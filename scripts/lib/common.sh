@@ -4,7 +4,7 @@ SW_PACKAGES=(build-essential cmake ninja-build pkg-config clang-14 libclang-rt-1
     libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
     libbullet-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libepoxy-dev libgles-dev
     libegl-dev libgl1-mesa-dri fonts-dejavu-core sqlite3 xvfb xauth imagemagick clang-format-14
-    dpkg-dev fakeroot lintian desktop-file-utils xdotool openbox)
+    dpkg-dev fakeroot lintian devscripts desktop-file-utils xdotool openbox)
 
 # Installs whatever of SW_PACKAGES is missing (non-interactive; sudo when not root).
 sw_install_packages() {
@@ -22,3 +22,8 @@ sw_install_packages() {
 }
 
 sw_jobs() { nproc 2>/dev/null || echo 2; }
+
+# Debian's hardening check of a built program. Control-flow protection is
+# not asked for: Debian 12's C start files carry no such mark, so no program
+# linked there has it, Debian's own included.
+sw_hardening_check() { hardening-check --nocfprotection "$@"; }

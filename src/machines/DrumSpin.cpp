@@ -16,7 +16,7 @@ void DrumSpin::update() {
     pending_ += dt;
     if (const auto slot = sw::animation_slot(clock.game_time, frameRate)) {
         if (slot == shown_slot_) return;
-        shown_slot_ = slot;
+        shown_slot_ = *slot;
     }
     transform().rotate(glm::vec3(0.0f, 1.0f, 0.0f), speed * pending_);
     pending_ = 0.0f;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian package into this machine, starts the installed game
-# headless from another folder, checks that the desktop finds its menu
+# headless from another folder, checks its hardening, checks that the desktop finds its menu
 # entry, icons and manual page, then removes the package again.
 #   installed_package.sh PACKAGE.deb
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 deb=$(realpath "$1")
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 remove() { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq sitework >/dev/null; }
 trap remove EXIT
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+
+sw_hardening_check --quiet /usr/games/sitework
 
 work=$(mktemp -d)
 cd /tmp

@@ -383,7 +383,7 @@ void Animator::update() {
     if (clip_->loop)
         if (const auto slot = animation_slot(clock.game_time, loop_frame_rate)) {
             if (slot == shown_slot_) return;
-            shown_slot_ = slot;
+            shown_slot_ = *slot;
         }
     apply();
 }
