@@ -182,8 +182,13 @@ void SelectionStoreHandler::purchase(int machine) {
     const bool bought = machine_owned(machine);
     updateCoins();
     checkUnlockedState();
-    show_notice(notice, bought ? "Bought: " + machine_name(machine)
-                               : std::string("Could not save the purchase"));
+    if (!bought)
+        show_notice(notice, "Could not save the purchase");
+    else if (sw::settings().read_only())
+        // Kept until the game closes: the player must not count on it.
+        show_notice(notice, "Bought: " + machine_name(machine) + ", but it cannot be saved");
+    else
+        show_notice(notice, "Bought: " + machine_name(machine));
 }
 
 void SelectionStoreHandler::watchCoinVideo() {

@@ -305,6 +305,7 @@ void GameplayScript_Handler::describe(sw::TypeBuilder<GameplayScript_Handler>& t
         .field("CompleteParticles", &G::CompleteParticles)
         .field("coinsEarned", &G::coinsEarned)
         .field("coinsTotalText", &G::coinsTotalText)
+        .field("saveNotice", &G::saveNotice)
         .field("failedReasonText", &G::failedReasonText)
         .field("runTimeText", &G::runTimeText)
         .field("bestTimeText", &G::bestTimeText)

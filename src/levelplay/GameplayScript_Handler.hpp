@@ -48,6 +48,10 @@ class GameplayScript_Handler : public sw::Behaviour {
     // shows the balance after; the failed screen says why.
     sw::Ref<Score> coinsEarned;
     sw::Ref<sw::Text> coinsTotalText;
+    // Optional: shown on the complete screen, its child "Label" saying why,
+    // when the level's payment did not reach the file or will not outlast
+    // this session.
+    sw::Ref<sw::SceneObject> saveNotice;
     sw::Ref<sw::Text> failedReasonText;
     // Optional: the complete screen's record of the run (its time, the best
     // time, a row of three star slots) and the line that says a mode is done.
@@ -255,6 +259,7 @@ class GameplayScript_Handler : public sw::Behaviour {
     bool settle(Outcome wanted, const char* entry);
     // The complete screen's count-up and balance after `paid` more coins.
     void show_coins_earned(int paid);
+    void show_if_payment_lost();
     // The active level's best time and stars, written with its payment.
     void record_run(LevelMode mode);
     // Click, loading screen, a background load of `scene`, an interstitial.

@@ -172,6 +172,19 @@ void GameplayScript_Handler::show_coins_earned(int paid) {
     if (coinsTotalText) coinsTotalText->set_text("Total: " + std::to_string(stored_coins()));
 }
 
+void GameplayScript_Handler::show_if_payment_lost() {
+    sw::SceneObject* pill = saveNotice.get();
+    if (!pill) return;
+    const sw::SettingsStore& store = sw::settings();
+    const char* why = store.last_batch_undone() ? "Could not save this level's coins"
+                      : store.read_only()       ? "Progress cannot be saved on this device"
+                                                : nullptr;
+    pill->set_active(why != nullptr);
+    if (!why) return;
+    if (sw::SceneObject* label = pill->find_child("Label"))
+        if (auto* text = label->get_component<sw::Text>()) text->set_text(why);
+}
+
 void GameplayScript_Handler::levelCompleteDialoug() {
     if (!settle(Outcome::complete, "levelCompleteDialoug")) return;
     const int before = stored_coins();
@@ -192,6 +205,7 @@ void GameplayScript_Handler::levelCompleteDialoug() {
         }
     }
     show_coins_earned(coin_sum(stored_coins(), -static_cast<long long>(before)));
+    show_if_payment_lost();
 }
 
 void GameplayScript_Handler::levelFailedDialoug() {
@@ -214,6 +228,7 @@ void GameplayScript_Handler::LevelCompleteTemp() {
         if (ModeSelection::ParkingMoode) record_run(LevelMode::parking);
     }
     show_coins_earned(coin_sum(stored_coins(), -static_cast<long long>(before)));
+    show_if_payment_lost();
 }
 
 // ---- Buttons ----------------------------------------------------------------------
@@ -327,6 +342,8 @@ void GameplayScript_Handler::reward(bool watched) {
 }
 
 void GameplayScript_Handler::unlock_skipped_to() {
+    // The mark and the unlock the video paid for land together.
+    sw::SettingsStore::Batch skip(sw::settings());
     for (LevelMode mode : kLevelModes) {
         if (!ModeSelection::is_set(mode)) continue;
         const LevelModeKeys& keys = level_mode_keys(mode);

@@ -620,6 +620,7 @@ SettingsStore::Batch::Batch(SettingsStore& store)
     if (store_.batch_depth_++ == 0) {
         store_.undo_.clear();
         store_.batch_abandoned_ = false;
+        store_.last_batch_undone_ = false;
     }
 }
 
@@ -635,6 +636,7 @@ void SettingsStore::end_batch(bool abandoned) {
     if (undo.empty()) return;
     std::string why = "it ended by an error";
     if (!batch_abandoned_ && (read_only_ || file_.empty() || save_unsaved(why))) return;
+    last_batch_undone_ = true;
     std::string keys;
     for (auto& [key, before] : undo) {
         if (before.value)

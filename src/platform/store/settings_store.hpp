@@ -77,6 +77,10 @@ class SettingsStore {
         int exceptions_;
     };
 
+    // The last outermost batch was undone (the file refused it): a screen
+    // that showed its change can say it did not last.
+    bool last_batch_undone() const { return last_batch_undone_; }
+
     // Nothing is written to disk this session: the file or its folder could
     // not be written at open. What was stored is still loaded.
     bool read_only() const { return read_only_; }
@@ -108,6 +112,7 @@ class SettingsStore {
     std::map<std::string, Before, std::less<>> undo_;
     int batch_depth_ = 0;
     bool batch_abandoned_ = false;
+    bool last_batch_undone_ = false;
     bool read_only_ = false;
     bool changed_ = false;  // a change made while read-only
     std::filesystem::path file_;
