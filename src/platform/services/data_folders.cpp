@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace sw {
 
@@ -51,6 +51,10 @@ fs::path program_folder() {
 
 namespace {
 
+std::string system_error_text(int error) {
+    return std::generic_category().message(error);
+}
+
 std::string too_large() {
     return "larger than " + std::to_string(kMaxAssetBytes >> 20) + " MB";
 }
@@ -71,7 +75,7 @@ std::string not_a_file(mode_t mode) {
 std::optional<std::string> read_regular(const fs::path& path, std::string& why) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why = std::string("cannot open it: ") + std::strerror(errno);
+        why = std::string("cannot open it: ") + system_error_text(errno);
         return std::nullopt;
     }
     struct Closer {
@@ -80,7 +84,7 @@ std::optional<std::string> read_regular(const fs::path& path, std::string& why) 
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        why = std::string("cannot open it: ") + std::strerror(errno);
+        why = std::string("cannot open it: ") + system_error_text(errno);
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -100,7 +104,7 @@ std::optional<std::string> read_regular(const fs::path& path, std::string& why) 
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            why = std::string("cannot read it: ") + std::strerror(errno);
+            why = std::string("cannot read it: ") + system_error_text(errno);
             return std::nullopt;
         }
         if (bytes.size() + static_cast<std::size_t>(got) > kMaxAssetBytes) {
@@ -167,7 +171,7 @@ std::optional<std::string> read_asset(const fs::path& asked, std::string* why) {
 #if defined(__ANDROID__)
         if (found == ENOENT) return read_packaged(asked, *(why ? why : &reason));
 #endif
-        reason = std::string("cannot open it: ") + std::strerror(found);
+        reason = std::string("cannot open it: ") + system_error_text(found);
     }
     if (!bytes && why) *why = std::move(reason);
     return bytes;
