@@ -1,7 +1,12 @@
 #include "platform/services/data_folders.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -101,6 +106,20 @@ TEST(ReadAsset, ReadsTheWholeFileOrSaysWhyNot) {
     // Past the limit without writing it: a sparse file of that size.
     std::ofstream(dir / "huge.bin");
     fs::resize_file(dir / "huge.bin", sw::kMaxAssetBytes + 1);
+    // Odd entries in place of a file: none may block the reader or be read.
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir / "device.wav");
+    fs::create_symlink(dir / "gone.json", dir / "dangling.json");
+    fs::create_symlink(dir / "a.bin", dir / "link.bin");
+    fs::create_symlink(dir / "fifo.json", dir / "link_to_fifo.json");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = (dir / "socket.ttf").string();
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
     struct Case {
         const char* file;
@@ -113,6 +132,14 @@ TEST(ReadAsset, ReadsTheWholeFileOrSaysWhyNot) {
         {"missing.json", std::nullopt, "cannot open it"},
         {"folder", std::nullopt, "it is a folder"},
         {"huge.bin", std::nullopt, "larger than 64 MB"},
+        {"fifo.json", std::nullopt, "it is a FIFO, not a file"},
+        {"device.wav", std::nullopt, "it is a character device, not a file"},
+        {"socket.ttf", std::nullopt, "it is a socket, not a file"},
+        {"dangling.json", std::nullopt, "it is a link to a missing file"},
+        // Links are followed (an install may link its assets in); what they
+        // point at is what counts.
+        {"link.bin", bytes, ""},
+        {"link_to_fifo.json", std::nullopt, "it is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         std::string why;
@@ -120,6 +147,7 @@ TEST(ReadAsset, ReadsTheWholeFileOrSaysWhyNot) {
         EXPECT_EQ(got, c.expected) << c.file;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.file << ": " << why;
     }
+    close(sock);
     fs::remove_all(dir);
 }
 

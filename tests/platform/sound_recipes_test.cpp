@@ -203,6 +203,40 @@ TEST_F(ClipIndexTest, BadLinesAreReportedWithFileAndLineAndSkipped) {
             << "line " << bad << " reported";
     }
     EXPECT_EQ(lines.size(), 6u);
+    for (auto& l : lines) EXPECT_EQ(l.rfind("WARNING ", 0), 0u) << l;
+}
+
+// Scene data names the game's clips: one the index lost to a bad line must
+// not stop the scene from loading, while a whole index still catches typos.
+TEST_F(ClipIndexTest, AClipOnABadLinePassesSceneChecksAndPlaysSilent) {
+    struct Case {
+        const char* index;
+        std::size_t warnings;
+        bool click_passes, typo_passes;
+    };
+    const Case cases[] = {
+        {"horn 0.9\nclick 0.05\nengine_hum 2\n", 0, true, false},
+        {"horn 0.9\nclick 0,05\nengine_hum 2\n", 1, true, true},
+        {"horn 0.9\nclick\nengine_hum 2\n", 1, true, true},
+    };
+    setenv("SITEWORK_SOUNDS", dir.string().c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        sw::reset_audio();
+        write_index(c.index);
+        log_from = sw::log::line_count();
+        ASSERT_TRUE(audio::register_generated_clips());
+        EXPECT_TRUE(sw::has_clip("horn"));
+        EXPECT_TRUE(sw::has_clip("engine_hum"));
+        auto lines = logged();
+        ASSERT_EQ(lines.size(), c.warnings);
+        if (c.warnings) {
+            EXPECT_EQ(lines[0].rfind("WARNING ", 0), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("index.txt:2:"), std::string::npos) << lines[0];
+        }
+        EXPECT_EQ(sw::unknown_clip("click").empty(), c.click_passes);
+        EXPECT_EQ(sw::unknown_clip("hron").empty(), c.typo_passes);
+    }
 }
 
 TEST_F(ClipIndexTest, EnvironmentChoosesTheFolderAndClipsAreRegistered) {

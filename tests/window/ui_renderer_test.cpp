@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -483,6 +484,69 @@ TEST(UiTextFonts, MissingFontsAreReportedAndFallBack) {
     EXPECT_EQ(regular_only.font_path(sw::FontFace::bold), (dir / "DejaVuSans.ttf").string());
     EXPECT_TRUE(regular_only.find_or_add(sw::FontFace::bold, 20, "Play"));
     std::filesystem::remove_all(dir);
+}
+
+// A damaged font file reads whole but does not parse: it is reported once,
+// not at every use, and the other face draws in its place.
+TEST(UiTextFonts, ADamagedFontIsReportedOnceAndPassedOver) {
+    sw::log::set_quiet(true);
+    sw::TextAtlas system;
+    if (!system.load_fonts()) GTEST_SKIP() << "DejaVu fonts are not installed";
+    namespace fs = std::filesystem;
+    const auto dir = fs::temp_directory_path() / "sw-ui-damaged-fonts-test";
+    std::ifstream in(system.font_path(sw::FontFace::regular), std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 4000u);
+
+    struct Case {
+        const char* name;
+        const char* damaged;  // the file that is spoiled
+        std::string bytes;
+        bool other_face_present;
+    };
+    const Case cases[] = {
+        {"truncated regular, bold beside it", "DejaVuSans.ttf", good.substr(0, good.size() / 2),
+         true},
+        {"truncated header, alone", "DejaVuSans.ttf", good.substr(0, 2000), false},
+        {"noise for bold", "DejaVuSans-Bold.ttf", std::string(4000, '\x5a'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / c.damaged, std::ios::binary) << c.bytes;
+        if (c.other_face_present)
+            std::ofstream(dir / (std::string(c.damaged) == "DejaVuSans.ttf" ? "DejaVuSans-Bold.ttf"
+                                                                            : "DejaVuSans.ttf"),
+                          std::ios::binary)
+                << good;
+        const auto from = sw::log::line_count();
+        int asked = 0, drawn = 0;
+        {
+            // Two atlases (the UI's and the adverts') over many frames' worth of text.
+            sw::TextAtlas ui, ads;
+            EXPECT_EQ(ui.load_fonts({dir.string()}), c.other_face_present);
+            EXPECT_EQ(ads.load_fonts({dir.string()}), c.other_face_present);
+            for (int frame = 0; frame < 300; ++frame)
+                for (sw::FontFace face : {sw::FontFace::regular, sw::FontFace::bold})
+                    for (sw::TextAtlas* a : {&ui, &ads}) {
+                        const int size = 14 + frame % 7;
+                        a->fit(face, size, "Level " + std::to_string(frame), 200);
+                        ++asked;
+                        drawn += a->find_or_add(face, size, "Play").has_value();
+                    }
+        }
+        EXPECT_EQ(drawn, c.other_face_present ? asked : 0);
+        const std::string damaged = (dir / c.damaged).string();
+        std::size_t naming = 0;
+        for (const auto& line : sw::log::lines_since(from))
+            if (line.find(damaged) != std::string::npos) {
+                ++naming;
+                EXPECT_EQ(line.rfind("ERROR ", 0), 0u) << line;
+            }
+        EXPECT_EQ(naming, 1u);
+    }
+    fs::remove_all(dir);
 }
 
 TEST(UiTextFonts, AtlasesShareOneCopyOfEachFontFileWhileAnyHoldsIt) {

@@ -21,6 +21,7 @@ class SilentBackend final : public AudioBackend {
 struct AudioState {
     std::unordered_map<std::string, double> clips;
     std::set<std::string, std::less<>> warned;  // unknown clips already logged
+    bool incomplete = false;                    // the index had lines it could not read
     float volume = 1.0f;
     bool paused = false;
     AudioBackend* backend = nullptr;
@@ -58,7 +59,7 @@ double clip_duration(std::string_view name) {
 
 std::string unknown_clip(const std::string& name) {
     const auto& clips = state().clips;
-    if (name.empty() || clips.empty() || clips.count(name)) return {};
+    if (name.empty() || clips.empty() || state().incomplete || clips.count(name)) return {};
     std::vector<std::string> known;
     for (auto& [clip, seconds] : clips) known.push_back(clip);
     std::sort(known.begin(), known.end());
@@ -67,9 +68,14 @@ std::string unknown_clip(const std::string& name) {
     return "unknown clip '" + name + "' (known: " + list + ")";
 }
 
+void mark_clip_index_incomplete() {
+    state().incomplete = true;
+}
+
 void clear_clips() {
     state().clips.clear();
     state().warned.clear();
+    state().incomplete = false;
 }
 
 float listener_volume() {

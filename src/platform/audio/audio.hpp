@@ -23,7 +23,10 @@ double clip_duration(std::string_view name);
 // For scene data naming a clip: empty when `name` is empty or a known clip,
 // else the reason with the known names. Without any clip (no catalogue was
 // read) every name passes: the game then runs silent rather than not at all.
+// So does every name once the catalogue is marked incomplete: a clip on a
+// line that could not be read plays silent instead.
 std::string unknown_clip(const std::string& name);
+void mark_clip_index_incomplete();
 void clear_clips();
 
 // ---- Listener ---------------------------------------------------------------

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "platform/services/data_folders.hpp"
 
 namespace sw::png {
 
@@ -270,13 +271,13 @@ bool write_file(const std::string& path, const Image& image, std::string& error)
 }
 
 bool read_file(const std::string& path, Image& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot read the file";
+    std::string why;
+    auto text = read_asset(path, &why);
+    if (!text) {
+        error = path + ": cannot read the file (" + why + ")";
         return false;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                    std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
     if (!decode(bytes, out, error)) {
         error = path + ": " + error;
         return false;

@@ -207,6 +207,16 @@ bool parse_line(const std::string& line, ClipInfo& out, std::string& why) {
     return true;
 }
 
+// Registers what the index lists. Scene data may name a clip whose line was
+// skipped: that clip plays silent rather than stopping the game.
+bool register_index(const std::string& dir, std::vector<ClipInfo>& clips) {
+    std::size_t skipped = 0;
+    if (!read_clip_index(dir, clips, &skipped)) return false;
+    for (auto& c : clips) register_clip(c.name, c.seconds);
+    if (skipped > 0) mark_clip_index_incomplete();
+    return true;
+}
+
 }  // namespace
 
 std::string sounds_dir() {
@@ -215,7 +225,7 @@ std::string sounds_dir() {
     return "sounds";
 }
 
-bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips) {
+bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips, std::size_t* skipped) {
     const std::string path = (fs::path(dir) / "index.txt").string();
     auto text = read_asset(path);
     if (!text) {
@@ -229,20 +239,20 @@ bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips) {
         if (first == std::string::npos || line[first] == '#') continue;
         ClipInfo clip;
         std::string why;
-        if (parse_line(line, clip, why))
+        if (parse_line(line, clip, why)) {
             clips.push_back(std::move(clip));
-        else
-            log::error("audio: " + path + ":" + std::to_string(number) + ": " + why +
-                       "; line skipped");
+        } else {
+            log::warning("audio: " + path + ":" + std::to_string(number) + ": " + why +
+                         "; line skipped");
+            if (skipped) ++*skipped;
+        }
     }
     return true;
 }
 
 bool register_generated_clips() {
     std::vector<ClipInfo> clips;
-    if (!read_clip_index(sounds_dir(), clips)) return false;
-    for (auto& c : clips) register_clip(c.name, c.seconds);
-    return true;
+    return register_index(sounds_dir(), clips);
 }
 
 bool open() {
@@ -265,8 +275,7 @@ bool open() {
 
     g.dir = sounds_dir();
     std::vector<ClipInfo> clips;
-    read_clip_index(g.dir, clips);
-    for (auto& c : clips) register_clip(c.name, c.seconds);
+    register_index(g.dir, clips);
     // Decoding and converting the clips takes tens of milliseconds: it runs
     // beside the window's start-up, and the first sound waits for it.
     g.loader = std::thread([dir = g.dir, clips = std::move(clips), &out = g.loaded] {

@@ -4,6 +4,7 @@
 // source that plays gets a mixer channel of its own. Without a sound device
 // the game runs silent and the audio model keeps its state as headless.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,14 @@ struct ClipInfo {
 };
 
 // Reads `dir`/index.txt: one "name seconds" a line, '#' starts a comment.
-// A bad line is logged with file and line and skipped. False (with a
-// warning) when the index cannot be read.
-bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips);
+// A bad line is a warning with file and line, skipped and counted in
+// `skipped`. False (with a warning) when the index cannot be read.
+bool read_clip_index(const std::string& dir, std::vector<ClipInfo>& clips,
+                     std::size_t* skipped = nullptr);
 
 // Registers every clip of the index with its duration, so headless runs know
-// clip lengths too. A missing index is a warning and false, never fatal.
+// clip lengths too. A missing index is a warning and false, a bad line a
+// warning (the clip it meant plays silent); neither is fatal.
 bool register_generated_clips();
 
 // Opens the audio device and the mixer, registers the clips of the index

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "platform/core/log.hpp"
 #include "platform/services/data_folders.hpp"
@@ -40,8 +41,12 @@ std::vector<std::string> font_dirs() {
 struct TextAtlas::FontFile {
     std::string path;
     std::string data;
+    // Why the font library cannot open it; empty for a usable font. A broken
+    // file is shared like a good one, so it is parsed and reported once.
+    std::string broken;
 
-    // The file as every atlas shares it: read when no atlas holds it.
+    // The file as every atlas shares it: read when no atlas holds it. Null
+    // when it cannot be read.
     static std::shared_ptr<const FontFile> shared(const std::string& path) {
         static std::map<std::string, std::weak_ptr<const FontFile>> cache;
         if (auto held = cache[path].lock()) return held;
@@ -53,6 +58,17 @@ struct TextAtlas::FontFile {
             return nullptr;
         }
         file->data = std::move(*bytes);
+        // A damaged file reads whole but does not parse: try it once here
+        // rather than at every use.
+        SDL_RWops* rw = SDL_RWFromConstMem(file->data.data(), static_cast<int>(file->data.size()));
+        if (TTF_Font* probe = rw ? TTF_OpenFontRW(rw, 1, 16) : nullptr) {
+            TTF_CloseFont(probe);
+        } else {
+            file->broken = TTF_GetError();
+            file->data.clear();
+            log::error("ui: " + path + " is not a font that opens (" + file->broken +
+                       "); it is not used");
+        }
         cache[path] = file;
         return file;
     }
@@ -104,14 +120,22 @@ bool TextAtlas::load_fonts(const std::vector<std::string>& dirs) {
     }
     for (int face = 0; face < 2; ++face) {
         if (files_[face]) continue;
-        for (const auto& dir : dirs)
-            if ((files_[face] = FontFile::shared(dir + "/" + kFontFiles[face]))) break;
+        for (const auto& dir : dirs) {
+            auto file = FontFile::shared(dir + "/" + kFontFiles[face]);
+            if (file && file->broken.empty()) {
+                files_[face] = std::move(file);
+                break;
+            }
+            // Held so another atlas shares the verdict instead of reporting it again.
+            if (file) unusable_.push_back(std::move(file));
+        }
     }
     if (!files_[0] && !files_[1]) {
         std::string where;
         for (const auto& d : dirs) where += (where.empty() ? "" : ", ") + d;
         log::error(std::string("ui: fonts ") + kFontFiles[0] + " and " + kFontFiles[1] +
-                   " not found (looked in " + where + "); text is not drawn");
+                   (unusable_.empty() ? " not found" : " not found or damaged") + " (looked in " +
+                   where + "); text is not drawn");
         return false;
     }
     for (int face = 0; face < 2; ++face) {
@@ -150,9 +174,14 @@ void* TextAtlas::font(FontFace face, int pixel_size) {
     SDL_RWops* rw = SDL_RWFromConstMem(file->data.data(), static_cast<int>(file->data.size()));
     TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixel_size) : nullptr;
     if (!f) {
+        // Reported once: the file is dropped, and the face falls back to the
+        // other one or draws nothing.
         log::error("ui: " + file->path + " does not open at " + std::to_string(pixel_size) +
-                   " px: " + TTF_GetError());
-        return nullptr;
+                   " px: " + TTF_GetError() + "; it is not used");
+        for (auto& held : files_)
+            if (held.get() == file) unusable_.push_back(std::exchange(held, nullptr));
+        fits_.clear();
+        return font(face, pixel_size);
     }
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     open_.push_front({face, pixel_size, f});

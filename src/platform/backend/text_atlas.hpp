@@ -61,6 +61,7 @@ class TextAtlas {
 
     // Reads DejaVuSans.ttf and DejaVuSans-Bold.ttf, each from the first of
     // the folders that has it: SW_FONT_DIR, then the system's font folders.
+    // A file that does not open as a font is reported once and passed over.
     // A missing bold face falls back to the regular one and the other way
     // round. False, with a log line, when neither is found: text is then not
     // drawn.
@@ -141,7 +142,8 @@ class TextAtlas {
     Options options_;
     bool ttf_started_ = false;
     std::shared_ptr<const FontFile> files_[2];
-    std::list<OpenFont> open_;  // most recently used first
+    std::vector<std::shared_ptr<const FontFile>> unusable_;  // found but do not open
+    std::list<OpenFont> open_;                               // most recently used first
 
     std::unordered_map<Key, std::vector<Entry>, KeyHash> entries_;
     std::vector<Page> pages_;

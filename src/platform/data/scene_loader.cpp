@@ -163,10 +163,11 @@ class Builder final : public SceneBuildJob {
         auto doc = std::make_unique<Doc>();
         doc->file = label(file);
         if (!text) {
-            text = read_asset(source_.assets / file);
+            std::string why;
+            text = read_asset(source_.assets / file, &why);
             if (!text) {
-                if (from) fail(from, from_pointer, "cannot read '" + file + "'");
-                fail(doc.get(), "", "cannot read the file");
+                if (from) fail(from, from_pointer, "cannot read '" + file + "': " + why);
+                fail(doc.get(), "", "cannot read the file: " + why);
             }
         }
         try {

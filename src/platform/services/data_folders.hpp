@@ -30,9 +30,12 @@ std::optional<std::filesystem::path> phone_data_folder();
 std::filesystem::path program_folder();
 
 // Every asset (scenes, prefabs, settings, the clip index, sounds, fonts) is
-// read whole through here: SDL's RWops read a folder on desktop and the
-// package's own assets on phones, with the same paths. Nullopt when it
-// cannot be read or is larger than kMaxAssetBytes; `why` then says which.
+// read whole through here, with the same paths on desktop and phones. Only a
+// regular file (or a link to one) is read, opened without blocking: a
+// folder, FIFO, device, socket or dangling link is refused, never waited on.
+// On phones a path that is no file (the package's own assets) is read
+// through SDL. Nullopt when it cannot be read or is larger than
+// kMaxAssetBytes; `why` then says which ("it is a FIFO, not a file").
 constexpr std::size_t kMaxAssetBytes = 64u << 20;
 std::optional<std::string> read_asset(const std::filesystem::path& path,
                                       std::string* why = nullptr);
