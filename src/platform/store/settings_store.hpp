@@ -127,6 +127,8 @@ class SettingsStore {
 // The process-wide store the game uses. If none was installed, an in-memory
 // one is created on first use (with a warning: nothing will be saved).
 // Installing a new store destroys the previous one; references to it dangle.
+// A store opened on the folder the installed one holds is read-only: install
+// nullptr first to reopen the same folder.
 SettingsStore& settings();
 void install_settings(std::unique_ptr<SettingsStore> store);
 
