@@ -45,6 +45,9 @@ void MainMenu_Manager::updateCoins() {
     const sw::SettingsStore& store = sw::settings();
     if (sw::SceneObject* n = saveNotice.get())
         n->set_active(store.read_only() || store.has_unsaved_changes());
+    // The player can fix this one: close the other copy.
+    if (sw::Text* label = saveNoticeLabel.get(); label && store.held_by_another_copy())
+        label->set_text("Another copy is running: nothing is saved");
 }
 
 void MainMenu_Manager::refresh_wallet_bar() {
@@ -130,6 +133,7 @@ void MainMenu_Manager::describe(sw::TypeBuilder<MainMenu_Manager>& t) {
         .field("UserGemsText", &M::UserGemsText)
         .field("UserTokensText", &M::UserTokensText)
         .field("saveNotice", &M::saveNotice)
+        .field("saveNoticeLabel", &M::saveNoticeLabel)
         .field("linkNotice", &M::linkNotice)
         .op("OnStart", &M::OnStart)
         .op("updateCoins", &M::updateCoins)

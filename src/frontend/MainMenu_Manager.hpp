@@ -39,6 +39,8 @@ class MainMenu_Manager : public sw::Behaviour {
     // Optional: shown while progress cannot be saved (a read-only store, or
     // changes that could not be written).
     sw::Ref<sw::SceneObject> saveNotice;
+    // Optional: the notice's text, told why when another copy holds the save.
+    sw::Ref<sw::Text> saveNoticeLabel;
     // Optional: shows a link's address when no browser opens it.
     sw::Ref<Notice> linkNotice;
 

@@ -1,7 +1,12 @@
 #include "platform/store/settings_store.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +26,7 @@ using Value = std::variant<int, float, std::string>;
 using Values = std::map<std::string, Value, std::less<>>;
 
 constexpr const char* kFileName = "settings.sqlite";
+constexpr const char* kLockName = "settings.lock";
 constexpr const char* kCreateTable =
     "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK(type IN "
     "('int','float','text')), value NOT NULL)";
@@ -235,8 +241,9 @@ Attempt try_write(Connection& conn) {
 // read until it has proved usable.
 Attempt try_open(const fs::path& file, Connection& conn, Values& values) {
     const std::string name = file.string();
-    int rc = sqlite3_open_v2(name.c_str(), &conn.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(name.c_str(), &conn.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         std::string reason =
             std::string("cannot open: ") + (conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc));
@@ -373,8 +380,9 @@ Attempt load_read_only(const fs::path& file, Values& values) {
     for (const char* query : {"mode=ro", "mode=ro&immutable=1"}) {
         Connection conn;
         values.clear();
-        int rc = sqlite3_open_v2(file_uri(file, query).c_str(), &conn.db,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        int rc =
+            sqlite3_open_v2(file_uri(file, query).c_str(), &conn.db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK) {
             got = {Attempt::failed, std::string("cannot open: ") +
                                         (conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc))};
@@ -452,6 +460,69 @@ bool move_aside(const fs::path& file, const fs::path& aside, std::string& error)
     return true;
 }
 
+// The store's own entries in the data folder. A link among them would carry
+// reads and writes to some other file (another store, a file it would turn
+// into a database, a target a dangling link would create), and anything but
+// a plain file cannot hold a database (a FIFO would hang the open). Returns
+// what is wrong with the first such entry.
+std::string odd_entry(const fs::path& dir) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path p = with_suffix(dir / kFileName, suffix);
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p, ec);
+        if (st.type() == fs::file_type::symlink) return p.string() + " is a symbolic link";
+        if (fs::exists(st) && st.type() != fs::file_type::regular)
+            return p.string() + " is not a regular file";
+    }
+    return {};
+}
+
+// Held while this copy writes the folder: one writer per data folder. The
+// kernel drops it when the process ends however it ends, so a killed game
+// never leaves the folder locked. Close-on-exec: a helper the game starts
+// (the browser) must not keep it after the game has gone.
+struct FolderLock {
+    int fd = -1;
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct Locking {
+    enum Kind { held, other_copy, refused, failed } kind = held;
+    std::string reason;
+};
+
+std::string errno_text(int e) {
+    return std::error_code(e, std::generic_category()).message();
+}
+
+Locking take_lock(const fs::path& path, FolderLock& lock) {
+    const std::string name = path.string();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ELOOP) return {Locking::refused, name + " is a symbolic link"};
+        return {Locking::failed, "cannot open the lock file " + name + ": " + errno_text(e)};
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {Locking::refused, name + " is not a regular file"};
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK) return {Locking::other_copy, {}};
+        return {Locking::failed, "cannot lock " + name + ": " + errno_text(e)};
+    }
+    lock.fd = fd;
+    return {};
+}
+
 template <class T>
 const T* find(const Values& values, std::string_view key) {
     auto it = values.find(key);
@@ -461,6 +532,7 @@ const T* find(const Values& values, std::string_view key) {
 }  // namespace
 
 struct SettingsStore::Db {
+    FolderLock lock;  // declared first: released only after the connection closes
     Connection conn;
 };
 
@@ -491,27 +563,61 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const fs::path& dir) {
                    ec.message() + ")" + unsaved);
         return store;
     }
+    // The folder itself may sit behind a link (the player's choice of disk).
+    // SQLite's no-follow refuses a link anywhere on the path, so it gets the
+    // real path and refuses only a link in place of one of its own files.
+    fs::path real_dir = fs::canonical(dir, ec);
+    if (ec) real_dir = dir;
+    const fs::path real = real_dir / kFileName;
 
     auto db = std::make_unique<Db>();
-    Attempt got = try_open(store->file_, db->conn, store->values_);
+    std::string odd = odd_entry(real_dir);
+    Locking locking =
+        odd.empty() ? take_lock(real_dir / kLockName, db->lock) : Locking{Locking::refused, odd};
+    if (locking.kind == Locking::refused) {
+        // Not even read: reading a live database puts its index file beside
+        // the link's target, and a FIFO would never answer.
+        log::error("settings: " + locking.reason +
+                   "; the store does not open or follow it and starts empty" + unsaved);
+        return store;
+    }
+    if (locking.kind != Locking::held) {
+        // Never a second writer: the copy that holds the folder saves, this one shows.
+        Attempt read = load_read_only(real, store->values_);
+        const std::string loaded =
+            read.kind == Attempt::ok
+                ? "loaded " + std::to_string(store->values_.size()) + " keys read-only"
+                : "cannot read " + name + " either (" + read.reason + ")";
+        if (locking.kind == Locking::other_copy) {
+            store->held_elsewhere_ = true;
+            log::error("settings: another copy of the game is using the data folder " +
+                       dir.string() + "; " + loaded + "; this copy will not save");
+        } else {
+            log::error("settings: cannot write " + name + " (" + locking.reason + "); " + loaded +
+                       unsaved);
+        }
+        return store;
+    }
+
+    Attempt got = try_open(real, db->conn, store->values_);
     if (got.kind == Attempt::corrupt) {
         db->conn.close();
         store->values_.clear();
-        fs::path aside = aside_name(store->file_);
+        fs::path aside = aside_name(real);
         std::string move_error;
-        if (!move_aside(store->file_, aside, move_error)) {
+        if (!move_aside(real, aside, move_error)) {
             log::error("settings: " + name + " is not a usable settings database (" + got.reason +
                        ") and could not be moved aside (" + move_error + ")" + unsaved);
             return store;
         }
         log::error("settings: " + name + " is not a usable settings database (" + got.reason +
                    "); moved it to " + aside.string() + " and started with empty settings");
-        got = try_open(store->file_, db->conn, store->values_);
+        got = try_open(real, db->conn, store->values_);
     }
     if (got.kind != Attempt::ok) {
         // The progress in it is still the player's: show it, keep changes in memory.
         db->conn.close();
-        Attempt read = load_read_only(store->file_, store->values_);
+        Attempt read = load_read_only(real, store->values_);
         if (read.kind != Attempt::ok) {
             log::error("settings: cannot use " + name + " (" + got.reason + "; " + read.reason +
                        ")" + unsaved);

@@ -22,12 +22,18 @@ namespace sw {
 class SettingsStore {
   public:
     // Opens (or creates) `dir`/settings.sqlite, creating `dir` if missing.
-    // Never throws and never returns null: a file that is not a usable
-    // settings database, or whose table refuses a trial write, is moved aside
-    // to settings.sqlite.corrupt-<time> and a fresh store starts. A file or
-    // folder that cannot be written (read-only, full, held by another copy)
-    // is loaded read-only: read_only() is true and changes stay in memory.
-    // Every such case is logged.
+    // Never throws and never returns null. One writer per folder: the store
+    // holds an exclusive lock on `dir`/settings.lock for its life; while
+    // another copy of the game holds it, what is stored is loaded read-only
+    // (held_by_another_copy()). A file that is not a usable settings
+    // database, or whose table refuses a trial write, is moved aside to
+    // settings.sqlite.corrupt-<time> and a fresh store starts. A file or
+    // folder that cannot be written (read-only, full) is loaded read-only:
+    // read_only() is true and changes stay in memory. Nothing is opened
+    // through a link: a symbolic link (or anything but a plain file) in place
+    // of settings.sqlite, its -wal, -shm or -journal, or the lock file leaves
+    // an empty read-only store and the link's target untouched. `dir` itself
+    // may be a link. Every such case is logged.
     static std::unique_ptr<SettingsStore> open(const std::filesystem::path& dir);
     // Same behaviour, nothing on disk; file() is empty.
     static std::unique_ptr<SettingsStore> open_in_memory();
@@ -82,8 +88,11 @@ class SettingsStore {
     bool last_batch_undone() const { return last_batch_undone_; }
 
     // Nothing is written to disk this session: the file or its folder could
-    // not be written at open. What was stored is still loaded.
+    // not be written at open, or another copy writes it. What was stored is
+    // still loaded. Fixed at open: a read-only store never becomes a writer.
     bool read_only() const { return read_only_; }
+    // Read-only because another copy of the game holds the data folder.
+    bool held_by_another_copy() const { return held_elsewhere_; }
     // Some change is held in memory only: it could not be written.
     bool has_unsaved_changes() const { return read_only_ ? changed_ : !dirty_.empty(); }
 
@@ -115,6 +124,7 @@ class SettingsStore {
     bool last_batch_undone_ = false;
     bool read_only_ = false;
     bool changed_ = false;  // a change made while read-only
+    bool held_elsewhere_ = false;
     std::filesystem::path file_;
     std::unique_ptr<Db> db_;
 };
@@ -122,6 +132,8 @@ class SettingsStore {
 // The process-wide store the game uses. If none was installed, an in-memory
 // one is created on first use (with a warning: nothing will be saved).
 // Installing a new store destroys the previous one; references to it dangle.
+// A store opened on the folder the installed one holds is read-only: install
+// nullptr first to reopen the same folder.
 SettingsStore& settings();
 void install_settings(std::unique_ptr<SettingsStore> store);
 
