@@ -83,7 +83,9 @@ TEST_P(PaymentNoticeTest, TheCompleteScreenSaysWhenTheCoinsWillNotLast) {
 INSTANTIATE_TEST_SUITE_P(Disks, PaymentNoticeTest,
                          ::testing::Values(Case{"saves", Disk::saves, nullptr, 1300},
                                            Case{"fills", Disk::fills,
-                                                "Could not save this level's coins", 1000}),
+                                                "Could not save this level's coins", 1000},
+                                           Case{"held", Disk::held_by_another_copy,
+                                                "Progress cannot be saved on this device", 1300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
