@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "platform/core/world.hpp"
 #include "platform/store/settings_store.hpp"
@@ -42,7 +43,8 @@ void StoreScriptHandler::firstTimeComing(int amount) {
     // The grant and its mark are one change: never marked but not granted.
     sw::SettingsStore::Batch grant(sw::settings());
     sw::settings().set_int(kFirstTimeComing, 1);
-    setTotalEarnedCoins(amount);
+    // Added, not set: a level played before the first menu visit keeps its coins.
+    setTotalEarnedCoins(coin_sum(getTotalEarnedCoins(), amount));
 }
 
 void StoreScriptHandler::setTotalEarnedCoins(int total) {
@@ -62,11 +64,17 @@ int StoreScriptHandler::getRewardOfLevel(int level) {
 
 bool StoreScriptHandler::buyCurrentProduct(int machine) {
     totalEarnedCoins = sw::settings().get_int(kTotalCoinsEarned, 0);
-    return totalEarnedCoins >= sw::at(costOfProduct, machine, "costOfProduct");
+    return totalEarnedCoins >= returnCostOfProduct(machine);
 }
 
 int StoreScriptHandler::returnCostOfProduct(int machine) {
-    return sw::at(costOfProduct, machine, "costOfProduct");
+    const int price = sw::at(costOfProduct, machine, "costOfProduct");
+    // Buying must never pay the player: such a machine cannot be bought.
+    if (price < 0)
+        throw sw::StepError("costOfProduct: machine " + std::to_string(machine) +
+                            " has a negative price (" + std::to_string(price) +
+                            "); it cannot be bought");
+    return price;
 }
 
 void StoreScriptHandler::describe(sw::TypeBuilder<StoreScriptHandler>& t) {

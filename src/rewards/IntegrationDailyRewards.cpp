@@ -4,6 +4,7 @@
 
 #include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 #include "platform/services/daily_rewards.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoreScriptHandler.hpp"
@@ -31,7 +32,8 @@ void IntegrationDailyRewards::OnClaimPrizeDailyRewards(int day) {
     sw::log::info(std::to_string(prize.amount));
     add_stored_coins(prize.amount);
     sw::settings().flush();
-    MainMenu_Manager::mmsh->updateCoins();
+    // The label is no part of the payment: a menu missing one keeps the claim.
+    sw::guarded_step(*this, "updateCoins", [] { MainMenu_Manager::refresh_wallet_bar(); });
 }
 
 void IntegrationDailyRewards::describe(sw::TypeBuilder<IntegrationDailyRewards>& t) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
@@ -122,17 +123,23 @@ void RewardBox::CheckForAvailableRewards() {
     locked_ = false;
     if (currentRewardIndex == TOTAL_REWARDS) {
         const std::string now_text = now_as_text();
+        const std::time_t now = SysClock::to_time_t(sw::now_local());
         const bool present = store.has(kRewardsCompletionDateTime);
         const std::string text = store.get_text(kRewardsCompletionDateTime, now_text);
         auto completion = sw::parse_datetime_text(text);
-        if (!completion || !present) {
-            // Absent or unreadable: the lock starts now, and is written down
-            // so that it ends after the configured wait instead of never.
-            if (!completion)
-                sw::log::warning("RewardBox: stored RewardsCompletionDateTime '" + text +
-                                 "' is not a date; the lock starts now");
+        // The game never wrote a time before 1970: such a one is unreadable too.
+        if (completion && *completion < 0) completion.reset();
+        const bool later = completion && *completion > now;
+        if (!completion || !present || later) {
+            // Absent, unreadable or ahead of a clock set back: the lock starts
+            // now, and is written down so that it ends after the configured
+            // wait instead of never or weeks late.
+            if (present)
+                sw::log::warning("RewardBox: stored RewardsCompletionDateTime '" + text + "' " +
+                                 (later ? "is later than now" : "is not a date") +
+                                 "; the lock starts now");
             completion = sw::parse_datetime_text(now_text);
-            if (!completion) completion = SysClock::to_time_t(sw::now_local());
+            if (!completion) completion = now;
             store.set_text(kRewardsCompletionDateTime, now_text);
         }
         const SysClock::time_point done = SysClock::from_time_t(*completion);
@@ -140,6 +147,8 @@ void RewardBox::CheckForAvailableRewards() {
         sw::log::info("Time Passed Since Last Reward: " +
                       format_float_general(static_cast<float>(elapsed)));
         if (waitTimeToActivateRewards <= elapsed) {
+            // Never an empty time with a full count: that would lock the box again.
+            sw::SettingsStore::Batch reopen(store);
             store.set_text(kRewardsCompletionDateTime, "");
             store.set_int(kCurrentRewardIndex, 0);
             currentRewardIndex = 0;
