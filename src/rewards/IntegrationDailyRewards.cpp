@@ -1,6 +1,7 @@
 #include "rewards/IntegrationDailyRewards.hpp"
 
 #include <string>
+#include <utility>
 
 #include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
@@ -33,6 +34,12 @@ void IntegrationDailyRewards::OnClaimPrizeDailyRewards(int day) {
     add_stored_coins(prize.amount);
     sw::settings().flush();
     // The label is no part of the payment: a menu missing one keeps the claim.
+    sw::guarded_step(*this, "updateCoins", [] { MainMenu_Manager::refresh_wallet_bar(); });
+    refresh_due_ = true;
+}
+
+void IntegrationDailyRewards::late_update() {
+    if (!std::exchange(refresh_due_, false)) return;
     sw::guarded_step(*this, "updateCoins", [] { MainMenu_Manager::refresh_wallet_bar(); });
 }
 

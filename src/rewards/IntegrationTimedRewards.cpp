@@ -1,6 +1,7 @@
 #include "rewards/IntegrationTimedRewards.hpp"
 
 #include <string>
+#include <utility>
 
 #include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
@@ -45,6 +46,12 @@ void IntegrationTimedRewards::OnClaimPrizeTimedRewards(int index) {
     sw::settings().flush();
     // The wallet bar shows the tokens beside the coins; a bar missing a
     // label keeps the claim.
+    sw::guarded_step(*this, "refresh_wallet_bar", [] { MainMenu_Manager::refresh_wallet_bar(); });
+    refresh_due_ = true;
+}
+
+void IntegrationTimedRewards::late_update() {
+    if (!std::exchange(refresh_due_, false)) return;
     sw::guarded_step(*this, "refresh_wallet_bar", [] { MainMenu_Manager::refresh_wallet_bar(); });
 }
 

@@ -229,6 +229,38 @@ TEST_F(GrantsTest, ADailyPrizeIsOnDiskTheMomentItIsClaimed) {
     fs::remove_all(dir);
 }
 
+TEST_F(GrantsTest, ADailyClaimTheDiskRefusesIsNotMadeAndTheMenuShowsWhatIsSaved) {
+    const fs::path dir = fs::temp_directory_path() / ("sw-daily-full-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    {
+        test_support::WriteTrap trap;
+        sw::install_settings(sw::SettingsStore::open(dir));
+        open_menu();
+        sw::settings().set_int(kTotalCoinsEarned, 50);
+        auto& notice = *MainMenu_Manager::mmsh->saveNotice;
+        test_support::WriteTrap::set_full(true);
+        sw::DailyRewards::Instance->ClaimPrize(1);
+        frames(1);
+        EXPECT_EQ(coins(), 50);
+        EXPECT_EQ(label(), "50");
+        EXPECT_TRUE(sw::DailyRewards::Instance->status().claimable);
+        EXPECT_TRUE(logged("WARNING daily rewards: day 1 could not be saved; not claimed"));
+        // With room again the same day pays, and nothing says it is unsaved.
+        test_support::WriteTrap::set_full(false);
+        sw::DailyRewards::Instance->ClaimPrize(1);
+        frames(1);
+        EXPECT_EQ(coins(), 150);
+        EXPECT_EQ(label(), "150");
+        EXPECT_FALSE(notice.active_self());
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+    }
+    sw::install_settings(sw::SettingsStore::open(dir));
+    EXPECT_EQ(coins(), 150);
+    EXPECT_EQ(sw::settings().get_int(kDailyRewardsStreak, 0), 1);
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    fs::remove_all(dir);
+}
+
 // What a daily claim and a timed claim touch on disk.
 struct Claims {
     int coins, streak;
