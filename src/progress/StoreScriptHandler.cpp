@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
@@ -36,6 +37,12 @@ void StoreScriptHandler::awake() {
     }
     sw::claim_register(storeScript, this);
     world()->keep_across_scenes(object());
+    // Said at load too, so bad scene data shows before anyone browses to it.
+    for (std::size_t i = 0; i < costOfProduct.size(); ++i)
+        if (costOfProduct[i] < 0)
+            sw::log::warning("StoreScriptHandler: costOfProduct: machine " + std::to_string(i) +
+                             " has a negative price (" + std::to_string(costOfProduct[i]) +
+                             "); it cannot be bought");
 }
 
 void StoreScriptHandler::firstTimeComing(int amount) {

@@ -262,6 +262,12 @@ TEST_F(WalletTest, ANegativePriceIsRefusedAndBuyingNeverPays) {
     for (const auto& line : sw::log::lines_since(log_from))
         refused += line.rfind("ERROR ", 0) == 0 && line.find("negative price") != std::string::npos;
     EXPECT_GT(refused, 0);
+    // Said once at load, before anyone browses to it.
+    const auto lines = sw::log::lines_since(log_from);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "WARNING StoreScriptHandler: costOfProduct: machine 1 has a negative "
+                         "price (-500); it cannot be bought"),
+              1);
     StoreScriptHandler::storeScript = nullptr;
 }
 
