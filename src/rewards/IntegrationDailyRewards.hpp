@@ -1,8 +1,8 @@
 #pragma once
 // Pays claimed daily prizes into the coin wallet, whatever their unit: the
-// balance is saved with the claim and the main menu's coin label shows it. Subscribed to the
-// daily-reward service exactly while enabled, so one claim pays once however often the object is
-// shown and hidden.
+// balance is saved with the claim and the main menu's coin label shows it.
+// Subscribed to the daily-reward service exactly while enabled, so one
+// claim pays once however often the object is shown and hidden.
 
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -289,6 +292,24 @@ TEST_F(RewardBoxTest, GemRewardGoesToGemsOnly) {
     EXPECT_FALSE(sw::settings().has(keys::kTotalCoins));
     EXPECT_TRUE(logged("<color=green>Gems Reward : +5</color>"));
     EXPECT_TRUE(box().gemssRewardFx->is_playing());
+}
+
+TEST_F(RewardBoxTest, AClaimSavedToAFileLeavesNoUnsavedNotice) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("sw-reward-box-notice-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    sw::install_settings(sw::SettingsStore::open(dir));
+    for (int index : {0, 1}) {  // a coin reward, then a gem reward
+        sw::settings().set_int(keys::kCurrentRewardIndex, index);
+        w = std::make_unique<sw::World>();
+        open_menu();
+        claim();
+        EXPECT_FALSE(sw::settings().has_unsaved_changes()) << index;
+        EXPECT_FALSE(sw::game::MainMenu_Manager::mmsh->saveNotice->active_self()) << index;
+    }
+    EXPECT_EQ(sw::game::MainMenu_Manager::mmsh->UserGemsText->text(), "5");
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(RewardBoxTest, SixthClaimEnablesThenDisablesAndLocks) {
