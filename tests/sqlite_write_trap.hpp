@@ -1,9 +1,16 @@
 #pragma once
 // SQLite's default file system with its writes counted, for tests of what a
 // killed game or a full disk leaves behind. Install one WriteTrap at a time.
+// kill_sweep kills a forked writer at each write in turn.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 namespace test_support {
 
@@ -60,6 +67,11 @@ struct WriteTrap {
         mode = on ? full : count;
         stop_at = 0;
     }
+    // Stops at the `after`th write from now (0: the next one).
+    static void arm(Mode m, int after) {
+        mode = m;
+        stop_at = writes + after;
+    }
 
     WriteTrap(Mode m = count, int at = -1) {
         mode = m;
@@ -77,5 +89,63 @@ struct WriteTrap {
         sqlite3_vfs_register(real_vfs, 1);
     }
 };
+
+// One run of a kill sweep: killed before write `write` (or halfway
+// through it when torn), or it finished.
+struct KillRun {
+    int write;
+    bool torn;
+    bool finished;
+};
+
+// Kills a writer at every write in turn. For each k from 0, and for a kill
+// before the write and one halfway through it: `seed(dir)` lays down a fresh
+// folder, then a forked child runs `prepare(dir)` with its writes counted but
+// spared and `act(dir)` until its k-th write kills it (a child that finds
+// something wrong exits with a code other than 0). `check(dir, run)` then
+// looks at what the relaunch finds. A mode ends when a child finishes.
+// Returns the number of kills.
+template <class Seed, class Prepare, class Act, class Check>
+int kill_sweep(const std::filesystem::path& root, Seed seed, Prepare prepare, Act act,
+               Check check) {
+    int kills = 0;
+    for (WriteTrap::Mode mode : {WriteTrap::die_before, WriteTrap::die_torn}) {
+        const bool torn = mode == WriteTrap::die_torn;
+        for (int k = 0;; ++k) {
+            SCOPED_TRACE(std::string(torn ? "torn " : "") + "write " + std::to_string(k));
+            const std::filesystem::path dir =
+                root / (std::to_string(mode) + "-" + std::to_string(k));
+            seed(dir);
+            const pid_t child = fork();
+            if (child < 0) {
+                ADD_FAILURE() << "fork failed";
+                return kills;
+            }
+            if (child == 0) {
+                WriteTrap trap;
+                prepare(dir);
+                WriteTrap::arm(mode, k);
+                act(dir);
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!finished && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+                ADD_FAILURE() << "the writer ended with status " << status;
+                return kills;
+            }
+            check(dir, KillRun{k, torn, finished});
+            if (::testing::Test::HasFatalFailure()) return kills;
+            if (finished) break;
+            ++kills;
+            if (k >= 500) {
+                ADD_FAILURE() << "the writer never finished";
+                return kills;
+            }
+        }
+    }
+    return kills;
+}
 
 }  // namespace test_support

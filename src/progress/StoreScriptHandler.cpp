@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
+#include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoredKeys.hpp"
@@ -35,6 +37,12 @@ void StoreScriptHandler::awake() {
     }
     sw::claim_register(storeScript, this);
     world()->keep_across_scenes(object());
+    // Said at load too, so bad scene data shows before anyone browses to it.
+    for (std::size_t i = 0; i < costOfProduct.size(); ++i)
+        if (costOfProduct[i] < 0)
+            sw::log::warning("StoreScriptHandler: costOfProduct: machine " + std::to_string(i) +
+                             " has a negative price (" + std::to_string(costOfProduct[i]) +
+                             "); it cannot be bought");
 }
 
 void StoreScriptHandler::firstTimeComing(int amount) {
@@ -42,7 +50,8 @@ void StoreScriptHandler::firstTimeComing(int amount) {
     // The grant and its mark are one change: never marked but not granted.
     sw::SettingsStore::Batch grant(sw::settings());
     sw::settings().set_int(kFirstTimeComing, 1);
-    setTotalEarnedCoins(amount);
+    // Added, not set: a level played before the first menu visit keeps its coins.
+    setTotalEarnedCoins(coin_sum(getTotalEarnedCoins(), amount));
 }
 
 void StoreScriptHandler::setTotalEarnedCoins(int total) {
@@ -62,11 +71,17 @@ int StoreScriptHandler::getRewardOfLevel(int level) {
 
 bool StoreScriptHandler::buyCurrentProduct(int machine) {
     totalEarnedCoins = sw::settings().get_int(kTotalCoinsEarned, 0);
-    return totalEarnedCoins >= sw::at(costOfProduct, machine, "costOfProduct");
+    return totalEarnedCoins >= returnCostOfProduct(machine);
 }
 
 int StoreScriptHandler::returnCostOfProduct(int machine) {
-    return sw::at(costOfProduct, machine, "costOfProduct");
+    const int price = sw::at(costOfProduct, machine, "costOfProduct");
+    // Buying must never pay the player: such a machine cannot be bought.
+    if (price < 0)
+        throw sw::StepError("costOfProduct: machine " + std::to_string(machine) +
+                            " has a negative price (" + std::to_string(price) +
+                            "); it cannot be bought");
+    return price;
 }
 
 void StoreScriptHandler::describe(sw::TypeBuilder<StoreScriptHandler>& t) {

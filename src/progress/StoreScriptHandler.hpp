@@ -37,12 +37,14 @@ class StoreScriptHandler : public sw::Behaviour {
 
     void awake() override;
 
-    // Sets the balance to `amount`, once per install.
+    // Adds `amount` to the balance, once per install, in one batch with its
+    // mark; coins earned before the first call are kept.
     void firstTimeComing(int amount);
     void setTotalEarnedCoins(int total);
     // 0 when nothing is stored; reading writes nothing.
     int getTotalEarnedCoins();
-    // Indices outside a table stop the calling step (StepError).
+    // Indices outside a table, and a negative price, stop the calling step
+    // (StepError).
     int getRewardOfLevel(int level);
     // Whether the balance covers the machine's price; deducts nothing.
     bool buyCurrentProduct(int machine);

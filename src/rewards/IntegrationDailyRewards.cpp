@@ -1,9 +1,11 @@
 #include "rewards/IntegrationDailyRewards.hpp"
 
 #include <string>
+#include <utility>
 
 #include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 #include "platform/services/daily_rewards.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoreScriptHandler.hpp"
@@ -31,7 +33,14 @@ void IntegrationDailyRewards::OnClaimPrizeDailyRewards(int day) {
     sw::log::info(std::to_string(prize.amount));
     add_stored_coins(prize.amount);
     sw::settings().flush();
-    MainMenu_Manager::mmsh->updateCoins();
+    // The label is no part of the payment: a menu missing one keeps the claim.
+    sw::guarded_step(*this, "updateCoins", [] { MainMenu_Manager::refresh_wallet_bar(); });
+    refresh_due_ = true;
+}
+
+void IntegrationDailyRewards::late_update() {
+    if (!std::exchange(refresh_due_, false)) return;
+    sw::guarded_step(*this, "updateCoins", [] { MainMenu_Manager::refresh_wallet_bar(); });
 }
 
 void IntegrationDailyRewards::describe(sw::TypeBuilder<IntegrationDailyRewards>& t) {

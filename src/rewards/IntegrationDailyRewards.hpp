@@ -1,8 +1,8 @@
 #pragma once
 // Pays claimed daily prizes into the coin wallet, whatever their unit: the
-// balance is written to storage at once and the main menu's coin label
-// shows it. Subscribed to the daily-reward service exactly while enabled, so
-// one claim pays once however often the object is shown and hidden.
+// balance is saved with the claim and the main menu's coin label shows it.
+// Subscribed to the daily-reward service exactly while enabled, so one
+// claim pays once however often the object is shown and hidden.
 
 #include "platform/core/behaviour.hpp"
 #include "platform/data/registry.hpp"
@@ -14,6 +14,9 @@ class IntegrationDailyRewards : public sw::Behaviour {
   public:
     void on_enable() override;
     void on_disable() override;
+    // The wallet bar again once the claim is settled: inside the claim's
+    // batch it cannot yet tell a saved balance from an undone one.
+    void late_update() override;
 
     void OnClaimPrizeDailyRewards(int day);
 
@@ -21,6 +24,7 @@ class IntegrationDailyRewards : public sw::Behaviour {
 
   private:
     int handler_ = 0;  // 0: not subscribed
+    bool refresh_due_ = false;
 };
 
 }  // namespace sw::game

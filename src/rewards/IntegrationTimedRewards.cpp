@@ -1,9 +1,11 @@
 #include "rewards/IntegrationTimedRewards.hpp"
 
 #include <string>
+#include <utility>
 
 #include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 #include "platform/services/timed_rewards.hpp"
 #include "platform/store/settings_store.hpp"
 #include "progress/StoreScriptHandler.hpp"
@@ -42,8 +44,15 @@ void IntegrationTimedRewards::OnClaimPrizeTimedRewards(int index) {
     sw::log::info(std::to_string(prize.amount));
     add_to_reward_counter(prize.amount);
     sw::settings().flush();
-    // The wallet bar shows the tokens beside the coins.
-    MainMenu_Manager::refresh_wallet_bar();
+    // The wallet bar shows the tokens beside the coins; a bar missing a
+    // label keeps the claim.
+    sw::guarded_step(*this, "refresh_wallet_bar", [] { MainMenu_Manager::refresh_wallet_bar(); });
+    refresh_due_ = true;
+}
+
+void IntegrationTimedRewards::late_update() {
+    if (!std::exchange(refresh_due_, false)) return;
+    sw::guarded_step(*this, "refresh_wallet_bar", [] { MainMenu_Manager::refresh_wallet_bar(); });
 }
 
 void IntegrationTimedRewards::describe(sw::TypeBuilder<IntegrationTimedRewards>& t) {

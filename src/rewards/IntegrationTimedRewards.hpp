@@ -14,6 +14,9 @@ class IntegrationTimedRewards : public sw::Behaviour {
   public:
     void on_enable() override;
     void on_disable() override;
+    // The wallet bar again once the claim is settled: inside the claim's
+    // batch it cannot yet tell a saved balance from an undone one.
+    void late_update() override;
 
     void OnClaimPrizeTimedRewards(int index);
 
@@ -21,6 +24,7 @@ class IntegrationTimedRewards : public sw::Behaviour {
 
   private:
     int handler_ = 0;  // 0: not subscribed
+    bool refresh_due_ = false;
 };
 
 }  // namespace sw::game

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "frontend/MainMenu_Manager.hpp"
 #include "platform/core/log.hpp"
@@ -30,13 +31,11 @@ std::string now_as_text() {
 
 // The wallet's read, add, write; the stored balance directly when no
 // wallet lives (a test scene), so a claim is never lost.
-int add_to_wallet(int amount) {
-    if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get()) {
+void add_to_wallet(int amount) {
+    if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get())
         wallet->setTotalEarnedCoins(coin_sum(wallet->getTotalEarnedCoins(), amount));
-        return wallet->getTotalEarnedCoins();
-    }
-    add_stored_coins(amount);
-    return sw::settings().get_int(kTotalCoinsEarned, 0);
+    else
+        add_stored_coins(amount);
 }
 
 sw::SceneObject& child_of(const sw::Ref<sw::SceneObject>& parent, int i, const char* what) {
@@ -122,17 +121,23 @@ void RewardBox::CheckForAvailableRewards() {
     locked_ = false;
     if (currentRewardIndex == TOTAL_REWARDS) {
         const std::string now_text = now_as_text();
+        const std::time_t now = SysClock::to_time_t(sw::now_local());
         const bool present = store.has(kRewardsCompletionDateTime);
         const std::string text = store.get_text(kRewardsCompletionDateTime, now_text);
         auto completion = sw::parse_datetime_text(text);
-        if (!completion || !present) {
-            // Absent or unreadable: the lock starts now, and is written down
-            // so that it ends after the configured wait instead of never.
-            if (!completion)
-                sw::log::warning("RewardBox: stored RewardsCompletionDateTime '" + text +
-                                 "' is not a date; the lock starts now");
+        // The game never wrote a time before 1970: such a one is unreadable too.
+        if (completion && *completion < 0) completion.reset();
+        const bool later = completion && *completion > now;
+        if (!completion || !present || later) {
+            // Absent, unreadable or ahead of a clock set back: the lock starts
+            // now, and is written down so that it ends after the configured
+            // wait instead of never or weeks late.
+            if (present)
+                sw::log::warning("RewardBox: stored RewardsCompletionDateTime '" + text + "' " +
+                                 (later ? "is later than now" : "is not a date") +
+                                 "; the lock starts now");
             completion = sw::parse_datetime_text(now_text);
-            if (!completion) completion = SysClock::to_time_t(sw::now_local());
+            if (!completion) completion = now;
             store.set_text(kRewardsCompletionDateTime, now_text);
         }
         const SysClock::time_point done = SysClock::from_time_t(*completion);
@@ -140,6 +145,8 @@ void RewardBox::CheckForAvailableRewards() {
         sw::log::info("Time Passed Since Last Reward: " +
                       format_float_general(static_cast<float>(elapsed)));
         if (waitTimeToActivateRewards <= elapsed) {
+            // Never an empty time with a full count: that would lock the box again.
+            sw::SettingsStore::Batch reopen(store);
             store.set_text(kRewardsCompletionDateTime, "");
             store.set_int(kCurrentRewardIndex, 0);
             currentRewardIndex = 0;
@@ -229,35 +236,40 @@ void RewardBox::AdClose() {
 }
 
 void RewardBox::RewardUser() {
-    // The prize, the count and the lock are saved together or not at all.
-    sw::SettingsStore::Batch batch(sw::settings());
     claiming_ = false;
     watchAdButton->set_interactable(true);
     const int amount = currentReward.Amount;
-    if (currentReward.RewardType == UserRewardType::Coins) {
-        sw::log::info("<color=orange>Coins Reward : +" + std::to_string(amount) + "</color>");
-        GameData::set_Coins(coin_sum(GameData::Coins(), amount));
-        const int total = add_to_wallet(amount);
-        if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get())
-            if (sw::Text* label = menu->UserCoinsText.get()) label->set_text(std::to_string(total));
-        if (sw::ParticleSystem* fx = coinsRewardFx.get()) fx->play();
-    } else {
-        sw::log::info("<color=green>Gems Reward : +" + std::to_string(amount) + "</color>");
-        GameData::set_Gems(coin_sum(GameData::Gems(), amount));
-        MainMenu_Manager::refresh_wallet_bar();
-        if (sw::ParticleSystem* fx = gemssRewardFx.get()) fx->play();
+    const bool coins = currentReward.RewardType == UserRewardType::Coins;
+    {
+        // The prize, the count and the lock are saved together or not at all.
+        sw::SettingsStore::Batch batch(sw::settings());
+        if (coins) {
+            sw::log::info("<color=orange>Coins Reward : +" + std::to_string(amount) + "</color>");
+            GameData::set_Coins(coin_sum(GameData::Coins(), amount));
+            add_to_wallet(amount);
+        } else {
+            sw::log::info("<color=green>Gems Reward : +" + std::to_string(amount) + "</color>");
+            GameData::set_Gems(coin_sum(GameData::Gems(), amount));
+        }
+        UpdateRemainingRewardsTextUI();
+        UpdateWatchedADsTextUI();
+        MarkRewardAsCheked(currentRewardIndex - 1);
+        sw::settings().set_int(kCurrentRewardIndex, currentRewardIndex);
+        if (currentRewardIndex == TOTAL_REWARDS) {
+            sw::settings().set_text(kRewardsCompletionDateTime, now_as_text());
+            locked_ = true;
+            opens_at_ = SysClock::from_time_t(SysClock::to_time_t(sw::now_local())) +
+                        lock_length(waitTimeToActivateRewards);
+            show_time_left();
+        }
     }
-    UpdateRemainingRewardsTextUI();
-    UpdateWatchedADsTextUI();
-    MarkRewardAsCheked(currentRewardIndex - 1);
-    sw::settings().set_int(kCurrentRewardIndex, currentRewardIndex);
-    if (currentRewardIndex == TOTAL_REWARDS) {
-        sw::settings().set_text(kRewardsCompletionDateTime, now_as_text());
-        locked_ = true;
-        opens_at_ = SysClock::from_time_t(SysClock::to_time_t(sw::now_local())) +
-                    lock_length(waitTimeToActivateRewards);
-        show_time_left();
-    }
+    // Shown once saved: the balance as it stands, and the menu's notice
+    // whether it will last.
+    if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get())
+        if (sw::Text* label = menu->UserCoinsText.get())
+            label->set_text(std::to_string(sw::settings().get_int(kTotalCoinsEarned, 0)));
+    MainMenu_Manager::refresh_wallet_bar();
+    if (sw::ParticleSystem* fx = (coins ? coinsRewardFx : gemssRewardFx).get()) fx->play();
 }
 
 void RewardBox::show_time_left() {

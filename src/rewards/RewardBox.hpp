@@ -4,7 +4,9 @@
 // when watched to the end), then locked for `waitTimeToActivateRewards` minutes
 // after the sixth claim. Slots turn into check marks; a progress bar, a
 // badge (rewards left), a "k/6" counter and, while locked, the time until
-// the box opens again show where the cycle stands.
+// the box opens again show where the cycle stands. A stored completion time
+// later than now (the clock was set back) or unreadable counts as now, with
+// a warning, so the lock never lasts longer than its wait.
 
 #include <array>
 #include <chrono>

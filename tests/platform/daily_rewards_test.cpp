@@ -246,12 +246,26 @@ TEST_F(DailyRewardsTest, TheScreenSaysWhenAMissedDayResetTheCalendar) {
 TEST_F(DailyRewardsTest, HandlersHearEachClaimUntilRemoved) {
     std::vector<int> second;
     const int id = service->add_claim_handler([&](int day) { second.push_back(day); });
-    service->add_claim_handler([](int) { throw std::runtime_error("boom"); });
     claims({{"2026-03-10 10:00:00", 1}});
     service->remove_claim_handler(id);
     service->remove_claim_handler(12345);  // unknown: ignored
     EXPECT_EQ(claims({{"2026-03-11 10:00:00", 2}}), std::vector<int>{2});
     EXPECT_EQ(second, std::vector<int>{1});
+}
+
+TEST_F(DailyRewardsTest, AHandlerThatFailsUndoesTheWholeClaim) {
+    // One handler pays, the next one throws: nothing of the claim stays.
+    service->add_claim_handler([](int) { sw::settings().set_int("Coins", 100); });
+    const int bad = service->add_claim_handler([](int) { throw std::runtime_error("boom"); });
+    EXPECT_THROW(service->ClaimPrize(1), sw::StepError);
+    EXPECT_FALSE(sw::settings().has(DailyRewards::kLastClaimKey));
+    EXPECT_FALSE(sw::settings().has(DailyRewards::kStreakKey));
+    EXPECT_FALSE(sw::settings().has("Coins"));
+    EXPECT_TRUE(service->status().claimable);
+    service->remove_claim_handler(bad);
+    EXPECT_EQ(claims({{"2026-03-10 11:00:00", 1}}), std::vector<int>{1});
+    EXPECT_EQ(sw::settings().get_int("Coins"), 100);
+    EXPECT_EQ(sw::settings().get_int(DailyRewards::kStreakKey), 1);
 }
 
 TEST_F(DailyRewardsTest, PrizeLookupByDay) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,12 +92,15 @@ TEST_F(TimedRewardsTest, AStoredTimeInTheFutureOrUnreadableIsStoredAsNow) {
                       key2 = TimedRewards::last_claim_key(2);
     sw::settings().set_text(key1, "2026-03-11 10:00:00");  // a day ahead
     sw::settings().set_text(key2, "not a time");
-    w.run_frame(1.0 / 60);  // start
+    const std::string key0 = TimedRewards::last_claim_key(0);
+    sw::settings().set_text(key0, "2300-01-01 00:00:00");  // past the dates the game holds
+    w.run_frame(1.0 / 60);                                 // start
     EXPECT_EQ(sw::settings().get_text(key1), "2026-03-10 10:00:00");
     EXPECT_EQ(sw::settings().get_text(key2), "2026-03-10 10:00:00");
+    EXPECT_EQ(sw::settings().get_text(key0), "2026-03-10 10:00:00");
     EXPECT_EQ(service->seconds_left(1), 5 * 60);
     EXPECT_EQ(service->seconds_left(2), 120 * 60);
-    EXPECT_EQ(service->seconds_left(0), 0);
+    EXPECT_EQ(service->seconds_left(0), 60);
 }
 
 TEST_F(TimedRewardsTest, RowsShowPrizeCooldownAndALiveCountdown) {
@@ -158,6 +162,18 @@ TEST_F(TimedRewardsTest, ARemovedHandlerHearsNothing) {
     service->remove_claim_handler(id);
     EXPECT_EQ(claims({{"2026-03-10 10:00:00", 1}}), std::vector<int>{1});
     EXPECT_EQ(other, std::vector<int>{0});
+}
+
+TEST_F(TimedRewardsTest, AHandlerThatFailsUndoesTheWholeClaim) {
+    service->add_claim_handler([](int) { sw::settings().set_int("Tokens", 10); });
+    const int bad = service->add_claim_handler([](int) { throw std::runtime_error("boom"); });
+    EXPECT_THROW(service->ClaimPrize(0), sw::StepError);
+    EXPECT_FALSE(sw::settings().has(TimedRewards::last_claim_key(0)));
+    EXPECT_FALSE(sw::settings().has("Tokens"));
+    EXPECT_EQ(service->seconds_left(0), 0);
+    service->remove_claim_handler(bad);
+    EXPECT_EQ(claims({{"2026-03-10 10:00:00", 0}}), std::vector<int>{0});
+    EXPECT_EQ(sw::settings().get_int("Tokens"), 10);
 }
 
 TEST_F(TimedRewardsTest, PrizeLookupByIndexAndIndicesOutsideTheList) {

@@ -3,21 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/game_types.hpp"
+#include "frontend/SelectionStoreHandler.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/world.hpp"
 #include "platform/data/registry.hpp"
 #include "platform/data/scene_loader.hpp"
 #include "platform/store/settings_store.hpp"
+#include "progress/Machines.hpp"
 #include "progress/StoredKeys.hpp"
 #include "register_types_once.hpp"
 
 namespace {
 
+using sw::game::SelectionStoreHandler;
 using sw::game::StoreScriptHandler;
 
 class WalletTest : public ::testing::Test {
@@ -84,7 +88,7 @@ TEST_F(WalletTest, TheTotalAlwaysComesFromTheStore) {
     EXPECT_EQ(s->totalEarnedCoins, 1900);
 }
 
-TEST_F(WalletTest, FirstRunGrantHappensOncePerInstall) {
+TEST_F(WalletTest, FirstRunGrantAddsToTheBalanceOncePerInstall) {
     struct Case {
         const char* what;
         std::optional<int> coins;
@@ -95,11 +99,15 @@ TEST_F(WalletTest, FirstRunGrantHappensOncePerInstall) {
     const Case cases[] = {
         {"fresh install", std::nullopt, std::nullopt, 0, 0},
         {"fresh install, other amount", std::nullopt, std::nullopt, 250, 250},
-        {"flag cleared alone: the grant replaces the total", 900, std::nullopt, 0, 0},
-        {"already granted", 900, 1, 500, 900},
+        {"0 stored", 0, std::nullopt, 250, 250},
+        {"a level played before the first menu visit", 275, std::nullopt, 0, 275},
+        {"a level played before, other amount", 275, std::nullopt, 250, 525},
+        {"near the top: held at the most an int holds", INT_MAX - 10, std::nullopt, 250, INT_MAX},
+        {"already granted", 275, 1, 500, 275},
+        {"already granted, near the top", INT_MAX - 10, 1, 250, INT_MAX - 10},
         {"already granted, nothing stored", std::nullopt, 1, 500, std::nullopt},
         {"any flag but 0 counts as granted", 40, 2, 0, 40},
-        {"a stored 0 flag is not granted", 40, 0, 7, 7},
+        {"a stored 0 flag is not granted", 40, 0, 7, 47},
     };
     auto* s = wallet({}, {});
     for (const Case& c : cases) {
@@ -218,6 +226,49 @@ TEST_F(WalletTest, AnIndexOutsideATableStopsOnlyTheCallersStep) {
     }
     EXPECT_THROW(s->getRewardOfLevel(-1), sw::StepError);
     EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 10000);
+}
+
+TEST_F(WalletTest, ANegativePriceIsRefusedAndBuyingNeverPays) {
+    StoreScriptHandler::storeScript = nullptr;
+    sw::World shop;
+    auto* wallet = sw::add_registered<StoreScriptHandler>(shop.create_object("Wallet"));
+    wallet->costOfProduct = {0, -500, 300};
+    auto r = sw::load_scene_text(R"({"objects": [{"prefab": "ui/store_panel.json"}]})",
+                                 "scenes/t.json", {SW_TEST_ASSETS, nullptr});
+    ASSERT_FALSE(r.error);
+    for (auto& root : r.roots) shop.add_root(std::move(root));
+    shop.find_path("/StorePanel")->set_active(true);
+    shop.run_frame(1.0 / 60);
+    sw::settings().set_int(sw::game::kTotalCoinsEarned, 100);
+
+    try {
+        wallet->returnCostOfProduct(1);
+        ADD_FAILURE() << "a negative price was accepted";
+    } catch (const sw::StepError& e) {
+        EXPECT_STREQ(e.what(),
+                     "costOfProduct: machine 1 has a negative price (-500); it cannot "
+                     "be bought");
+    }
+    EXPECT_THROW(wallet->buyCurrentProduct(1), sw::StepError);
+    // The player's way: showing the machine and buying it stop, nothing changes hands.
+    auto* store = shop.find<SelectionStoreHandler>();
+    ASSERT_TRUE(store);
+    sw::guarded_step(*store, "leftRightState", [&] { store->leftRightState(true); });
+    sw::guarded_step(*store, "buyProduct", [&] { store->buyProduct(); });
+    sw::guarded_step(*store, "confirmPurchase", [&] { store->confirmPurchase(); });
+    EXPECT_EQ(sw::settings().get_int(sw::game::kTotalCoinsEarned), 100);
+    EXPECT_FALSE(sw::game::machine_owned(1));
+    int refused = 0;
+    for (const auto& line : sw::log::lines_since(log_from))
+        refused += line.rfind("ERROR ", 0) == 0 && line.find("negative price") != std::string::npos;
+    EXPECT_GT(refused, 0);
+    // Said once at load, before anyone browses to it.
+    const auto lines = sw::log::lines_since(log_from);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "WARNING StoreScriptHandler: costOfProduct: machine 1 has a negative "
+                         "price (-500); it cannot be bought"),
+              1);
+    StoreScriptHandler::storeScript = nullptr;
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // write, or a disk that fills at any write, leaves the progress of before or
 // after a change on disk, never a part of one.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,30 +124,17 @@ class ProgressSavedWholeTest : public testing::Test {
 TEST_F(ProgressSavedWholeTest, AGameKilledAtAnyWriteLeavesOnlyWholeStates) {
     const Progress states[] = {kBefore, kBought, kPaid};
     bool seen[3] = {};
-    int kills = 0;
-    for (WriteTrap::Mode mode : {WriteTrap::die_before, WriteTrap::die_torn}) {
-        int last_state = 0;
-        for (int k = 0;; ++k) {
-            const bool torn = mode == WriteTrap::die_torn;
-            SCOPED_TRACE(std::string(torn ? "torn " : "") + "write " + std::to_string(k));
-            const fs::path dir = root_ / (std::to_string(mode) + "-" + std::to_string(k));
-            seed(dir);
-            pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                WriteTrap trap(mode, k);
-                sw::install_settings(SettingsStore::open(dir));
-                buy_machine_1();
-                complete_level_0();
-                sw::install_settings(nullptr);
-                _exit(0);
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
-            const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            ASSERT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
-                << "status " << status;
-
+    int last_state = 0;
+    const int kills = test_support::kill_sweep(
+        root_, seed, [](const fs::path&) {},
+        [](const fs::path& dir) {
+            sw::install_settings(SettingsStore::open(dir));
+            buy_machine_1();
+            complete_level_0();
+            sw::install_settings(nullptr);
+        },
+        [&](const fs::path& dir, test_support::KillRun run) {
+            if (run.write == 0) last_state = 0;
             std::vector<std::string> errors;
             const Progress found = relaunch(dir, errors);
             EXPECT_TRUE(errors.empty()) << errors.front();
@@ -161,14 +146,10 @@ TEST_F(ProgressSavedWholeTest, AGameKilledAtAnyWriteLeavesOnlyWholeStates) {
             // A later kill never finds less done.
             EXPECT_GE(state, last_state) << found;
             last_state = state;
-            if (finished) {
+            if (run.finished) {
                 EXPECT_EQ(found, kPaid);
-                break;
             }
-            ++kills;
-            ASSERT_LT(k, 500) << "the writer never finished";
-        }
-    }
+        });
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]) << "the kills missed one of the changes";
     EXPECT_GE(kills, 6);
 }

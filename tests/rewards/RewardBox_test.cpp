@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -160,21 +164,47 @@ TEST_F(RewardBoxTest, IndexSixWithoutCompletionTimeIsLocked) {
     EXPECT_EQ(text("NoMoreRewards/Time"), "Opens in 30:00");
 }
 
-TEST_F(RewardBoxTest, ClockSetBackStaysLockedAndWaitsLonger) {
-    preset_locked("2026-03-01 13:00:00");  // an hour after "now"
-    open_menu();
-    expect_locked();
-    EXPECT_TRUE(logged("Time Passed Since Last Reward: -60"));
-    EXPECT_TRUE(logged("wait for 90 Minutes"));
-    EXPECT_EQ(sw::settings().get_int(keys::kCurrentRewardIndex), 6);
-}
-
-TEST_F(RewardBoxTest, UnreadableCompletionTimeLocksFromNow) {
-    preset_locked("yesterday");
-    open_menu();
-    expect_locked();
-    EXPECT_TRUE(logged("'yesterday' is not a date"));
-    EXPECT_EQ(sw::settings().get_text(keys::kRewardsCompletionDateTime), kNow);
+TEST_F(RewardBoxTest, AStoredTimeLaterThanNowOrUnreadableLocksFromNowAndOpensOnTime) {
+    struct Case {
+        const char* stored;
+        const char* warning;  // null: the stored time is kept
+        const char* shown;
+        const char* opens;  // the box opens at this moment, not a second before
+    };
+    const Case cases[] = {
+        {"2027-03-01 12:00:00", "is later than now", "Opens in 30:00", "2026-03-01 12:30:00"},
+        {"2026-03-01 12:00:05", "is later than now", "Opens in 30:00", "2026-03-01 12:30:00"},
+        {"2026-03-01 11:50:00", nullptr, "Opens in 20:00", "2026-03-01 12:20:00"},
+        {"yesterday", "is not a date", "Opens in 30:00", "2026-03-01 12:30:00"},
+        // Past the dates the game holds: later than now, or not a date at all.
+        {"2300-01-01 00:00:00", "", "Opens in 30:00", "2026-03-01 12:30:00"},
+        {"1900-01-01 00:00:00", "is not a date", "Opens in 30:00", "2026-03-01 12:30:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        w = std::make_unique<sw::World>();
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+        sw::set_clock_for_tests(local_time(kNow));
+        log_from = sw::log::line_count();
+        preset_locked(c.stored);
+        open_menu();
+        expect_locked();
+        EXPECT_EQ(text("NoMoreRewards/Time"), c.shown);
+        EXPECT_EQ(sw::settings().get_text(keys::kRewardsCompletionDateTime),
+                  c.warning ? kNow : c.stored);
+        EXPECT_EQ(logged(std::string("RewardsCompletionDateTime '") + c.stored + "' " +
+                         (c.warning ? c.warning : "")),
+                  c.warning != nullptr);
+        const auto opens = local_time(c.opens);
+        sw::set_clock_for_tests(opens - std::chrono::seconds(1));
+        frames(1);
+        EXPECT_EQ(text("NoMoreRewards/Time"), "Opens in 00:01");
+        sw::set_clock_for_tests(opens);
+        frames(1);
+        EXPECT_EQ(RewardBox::currentRewardIndex, 0);
+        EXPECT_TRUE(button().interactable);
+        EXPECT_EQ(sw::settings().get_int(keys::kCurrentRewardIndex, -1), 0);
+    }
 }
 
 TEST_F(RewardBoxTest, ElapsedExactlyTheWaitUnlocks) {
@@ -262,6 +292,24 @@ TEST_F(RewardBoxTest, GemRewardGoesToGemsOnly) {
     EXPECT_FALSE(sw::settings().has(keys::kTotalCoins));
     EXPECT_TRUE(logged("<color=green>Gems Reward : +5</color>"));
     EXPECT_TRUE(box().gemssRewardFx->is_playing());
+}
+
+TEST_F(RewardBoxTest, AClaimSavedToAFileLeavesNoUnsavedNotice) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("sw-reward-box-notice-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    sw::install_settings(sw::SettingsStore::open(dir));
+    for (int index : {0, 1}) {  // a coin reward, then a gem reward
+        sw::settings().set_int(keys::kCurrentRewardIndex, index);
+        w = std::make_unique<sw::World>();
+        open_menu();
+        claim();
+        EXPECT_FALSE(sw::settings().has_unsaved_changes()) << index;
+        EXPECT_FALSE(sw::game::MainMenu_Manager::mmsh->saveNotice->active_self()) << index;
+    }
+    EXPECT_EQ(sw::game::MainMenu_Manager::mmsh->UserGemsText->text(), "5");
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(RewardBoxTest, SixthClaimEnablesThenDisablesAndLocks) {

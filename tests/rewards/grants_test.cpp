@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "rewards/IntegrationTimedRewards.hpp"
 #include "rewards/ShowRewardAdButton.hpp"
 #include "shipped_game.hpp"
+#include "sqlite_write_trap.hpp"
 
 namespace {
 
@@ -225,6 +227,106 @@ TEST_F(GrantsTest, ADailyPrizeIsOnDiskTheMomentItIsClaimed) {
     EXPECT_EQ(sw::settings().get_text(kDailyRewardsLastClaim), "2026-03-10 10:00:00");
     sw::install_settings(sw::SettingsStore::open_in_memory());
     fs::remove_all(dir);
+}
+
+TEST_F(GrantsTest, ADailyClaimTheDiskRefusesIsNotMadeAndTheMenuShowsWhatIsSaved) {
+    const fs::path dir = fs::temp_directory_path() / ("sw-daily-full-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    {
+        test_support::WriteTrap trap;
+        sw::install_settings(sw::SettingsStore::open(dir));
+        open_menu();
+        sw::settings().set_int(kTotalCoinsEarned, 50);
+        auto& notice = *MainMenu_Manager::mmsh->saveNotice;
+        test_support::WriteTrap::set_full(true);
+        sw::DailyRewards::Instance->ClaimPrize(1);
+        frames(1);
+        EXPECT_EQ(coins(), 50);
+        EXPECT_EQ(label(), "50");
+        EXPECT_TRUE(sw::DailyRewards::Instance->status().claimable);
+        EXPECT_TRUE(logged("WARNING daily rewards: day 1 could not be saved; not claimed"));
+        // With room again the same day pays, and nothing says it is unsaved.
+        test_support::WriteTrap::set_full(false);
+        sw::DailyRewards::Instance->ClaimPrize(1);
+        frames(1);
+        EXPECT_EQ(coins(), 150);
+        EXPECT_EQ(label(), "150");
+        EXPECT_FALSE(notice.active_self());
+        sw::install_settings(sw::SettingsStore::open_in_memory());
+    }
+    sw::install_settings(sw::SettingsStore::open(dir));
+    EXPECT_EQ(coins(), 150);
+    EXPECT_EQ(sw::settings().get_int(kDailyRewardsStreak, 0), 1);
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    fs::remove_all(dir);
+}
+
+// What a daily claim and a timed claim touch on disk.
+struct Claims {
+    int coins, streak;
+    std::string daily_claim;
+    int tokens;
+    std::string timed_claim;
+    bool operator==(const Claims&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Claims& c) {
+    return o << "{coins " << c.coins << ", streak " << c.streak << ", daily '" << c.daily_claim
+             << "', tokens " << c.tokens << ", timed '" << c.timed_claim << "'}";
+}
+
+Claims claims_in(const sw::SettingsStore& s) {
+    return {s.get_int(kTotalCoinsEarned, -1), s.get_int(kDailyRewardsStreak, 0),
+            s.get_text(kDailyRewardsLastClaim), s.get_int(kMyRewardKey, 0),
+            s.get_text(std::string(kTimedRewardsLastClaimPrefix) + "0")};
+}
+
+TEST_F(GrantsTest, AGameKilledAtAnyWriteOfADailyOrTimedClaimLeavesItWholeOrNotMade) {
+    // Day 1 pays 100 coins, the first timed prize 10 tokens.
+    const std::string now = "2026-03-10 10:00:00";
+    const Claims states[] = {{50, 0, "", 0, ""}, {150, 1, now, 0, ""}, {150, 1, now, 10, now}};
+    const fs::path root =
+        fs::temp_directory_path() / ("sw-claims-kill-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    bool seen[3] = {};
+    int last_state = 0;
+    const int kills = test_support::kill_sweep(
+        root,
+        [](const fs::path& dir) {
+            auto s = sw::SettingsStore::open(dir);
+            sw::SettingsStore::Batch all(*s);
+            s->set_int(kTotalCoinsEarned, 50);
+            s->set_int(kFirstTimeComing, 1);
+        },
+        // Only the claims' writes are killed, not the menu's start.
+        [this](const fs::path& dir) {
+            sw::install_settings(sw::SettingsStore::open(dir));
+            open_menu();
+            if (!sw::DailyRewards::Instance || !sw::TimedRewards::Instance) _exit(3);
+        },
+        [](const fs::path&) {
+            sw::DailyRewards::Instance->ClaimPrize(1);
+            sw::TimedRewards::Instance->ClaimPrize(0);
+            if (coins() != 150 || sw::settings().get_int(kMyRewardKey, 0) != 10) _exit(4);
+            sw::install_settings(nullptr);
+        },
+        [&](const fs::path& dir, test_support::KillRun run) {
+            if (run.write == 0) last_state = 0;
+            const Claims found = claims_in(*sw::SettingsStore::open(dir));
+            int state = -1;
+            for (int i = 0; i < 3; ++i)
+                if (found == states[i]) state = i;
+            ASSERT_NE(state, -1) << "claimed but not paid, or paid but not claimed: " << found;
+            seen[state] = true;
+            EXPECT_GE(state, last_state) << found;
+            last_state = state;
+            if (run.finished) {
+                EXPECT_EQ(state, 2);
+            }
+        });
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]) << "the kills missed one of the claims";
+    EXPECT_GE(kills, 4);
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 }  // namespace

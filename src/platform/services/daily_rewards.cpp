@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/core/log.hpp"
+#include "platform/core/ref.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/services/clock.hpp"
 #include "platform/store/settings_store.hpp"
@@ -92,12 +93,24 @@ void DailyRewards::ClaimPrize(int day) {
         return;
     }
     prize(day);  // a calendar without that day stops here, before anything is stored
-    settings().set_text(kLastClaimKey, local_datetime_text(now_time()));
-    settings().set_int(kStreakKey,
-                       std::min(s.streak, INT_MAX - 1) + 1);  // a tampered count stays valid
-    log::info(which + " claimed");
-    handlers_.notify(day, "daily rewards");
-    show(status());
+    {
+        // The claim and what its handlers pay reach the file together or not at all.
+        SettingsStore::Batch claim(settings());
+        settings().set_text(kLastClaimKey, local_datetime_text(now_time()));
+        settings().set_int(kStreakKey,
+                           std::min(s.streak, INT_MAX - 1) + 1);  // a tampered count stays valid
+        log::info(which + " claimed");
+        if (!handlers_.notify(day, "daily rewards"))
+            throw StepError(which + " not claimed: a claim handler failed");
+    }
+    const Status after = status();
+    show(after);
+    if (after.claimable) {
+        // The store could not save the batch and undid it.
+        log::warning(which + " could not be saved; not claimed");
+        return;
+    }
+    settings().flush();
 }
 
 Prize DailyRewards::prize(int day) const {

@@ -59,7 +59,9 @@ class DailyRewards : public Behaviour {
     Status status() const;
 
     // Pays `day` when it is the day that can be claimed now; anything else
-    // is refused and logged.
+    // is refused and logged. The claim time, the streak and what the handlers
+    // store are saved in one batch: a handler that throws undoes the whole
+    // claim and stops the step.
     void ClaimPrize(int day);
     // The prize of `day` (1 = the first); a day outside the calendar stops the step.
     Prize prize(int day) const;

@@ -22,7 +22,8 @@ void ClaimHandlers::remove(int id) {
     std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
 }
 
-void ClaimHandlers::notify(int value, std::string_view who) const {
+bool ClaimHandlers::notify(int value, std::string_view who) const {
+    bool all_ran = true;
     std::vector<int> ids;
     for (const auto& h : handlers_) ids.push_back(h.first);
     for (int id : ids) {
@@ -34,8 +35,10 @@ void ClaimHandlers::notify(int value, std::string_view who) const {
             handler(value);
         } catch (const std::exception& e) {
             log::error(std::string(who) + ": claim handler: " + e.what());
+            all_ran = false;
         }
     }
+    return all_ran;
 }
 
 std::string countdown_text(long long seconds) {

@@ -31,8 +31,8 @@ class ClaimHandlers {
     std::size_t size() const { return handlers_.size(); }
     // Calls every handler added before this call and not removed meanwhile
     // (a handler may add or remove others). One that throws is logged,
-    // prefixed with `who`; the rest still run.
-    void notify(int value, std::string_view who) const;
+    // prefixed with `who`; the rest still run. False when any one threw.
+    bool notify(int value, std::string_view who) const;
 
   private:
     std::vector<std::pair<int, Handler>> handlers_;

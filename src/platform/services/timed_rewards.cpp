@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/log.hpp"
+#include "platform/core/ref.hpp"
 #include "platform/services/app_services.hpp"
 #include "platform/services/clock.hpp"
 #include "platform/store/settings_store.hpp"
@@ -57,10 +58,22 @@ void TimedRewards::ClaimPrize(int index) {
         log::info(which + " refused: ready in " + countdown_text(left));
         return;
     }
-    settings().set_text(last_claim_key(index), local_datetime_text(now_time()));
-    log::info(which + " claimed");
-    handlers_.notify(index, "timed rewards");
+    const std::string stamp = local_datetime_text(now_time());
+    {
+        // The claim and what its handlers pay reach the file together or not at all.
+        SettingsStore::Batch claim(settings());
+        settings().set_text(last_claim_key(index), stamp);
+        log::info(which + " claimed");
+        if (!handlers_.notify(index, "timed rewards"))
+            throw StepError(which + " not claimed: a claim handler failed");
+    }
     show();
+    if (settings().get_text(last_claim_key(index)) != stamp) {
+        // The store could not save the batch and undid it.
+        log::warning(which + " could not be saved; not claimed");
+        return;
+    }
+    settings().flush();
 }
 
 void TimedRewards::awake() {

@@ -52,6 +52,8 @@ class TimedRewards : public Behaviour {
     long long seconds_left(int index) const;
 
     // Pays prize `index` when its cooldown has passed; else refused and logged.
+    // The claim time and what the handlers store are saved in one batch: a
+    // handler that throws undoes the whole claim and stops the step.
     void ClaimPrize(int index);
     Prize prize(int index) const { return prize_at(prizeUnits, prizeAmounts, index); }
     int add_claim_handler(ClaimHandlers::Handler handler) {
