@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -166,15 +168,20 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             }
         } else if (a == "--level") {
             if (!value(v)) return std::nullopt;
-            if (!parse_number(v, o.level) || o.level < 0 || o.level > 999) {
+            // The range is the mode's, checked at start.
+            int level;
+            if (!parse_number(v, level)) {
                 error = "--level takes a level index from 0, not '" + v + "'";
                 return std::nullopt;
             }
+            o.level = level;
         } else if (a == "--now") {
             if (!value(v)) return std::nullopt;
             auto t = parse_datetime_text(v);
             if (!t) {
-                error = "--now takes a local time \"YYYY-MM-DD HH:MM:SS\", not '" + v + "'";
+                error = "--now takes a local time \"YYYY-MM-DD HH:MM:SS\" in the years " +
+                        std::to_string(kFirstClockYear) + " to " + std::to_string(kLastClockYear) +
+                        ", not '" + v + "'";
                 return std::nullopt;
             }
             o.now = static_cast<std::int64_t>(*t);
@@ -234,6 +241,57 @@ fs::path find_assets(const Options& o) {
     if (auto folder = find_data_folder("assets", "scenes/scenes.json")) return *folder;
     // The loader then names what it could not read.
     return "assets";
+}
+
+// The script's whole text, read before anything starts; false with the
+// reason on stderr. Only a regular file is opened: a pipe or a device could
+// block the start for ever.
+bool read_script(const std::string& file, std::string& text) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    const char* problem = nullptr;
+    switch (st.type()) {
+        case fs::file_type::regular:
+            break;
+        case fs::file_type::not_found:
+            problem = "no such script file";
+            break;
+        case fs::file_type::directory:
+            problem = "a folder, not a script file";
+            break;
+        case fs::file_type::character:
+        case fs::file_type::block:
+            problem = "a device, not a script file";
+            break;
+        case fs::file_type::fifo:
+            problem = "a named pipe, not a script file";
+            break;
+        case fs::file_type::socket:
+            problem = "a socket, not a script file";
+            break;
+        default:
+            problem = ec ? nullptr : "not a regular file";
+            break;
+    }
+    if (!problem && ec) {
+        std::fprintf(stderr, "%s: cannot look at the script: %s\n", file.c_str(),
+                     ec.message().c_str());
+        return false;
+    }
+    if (problem) {
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), problem);
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    if (in) ss << in.rdbuf();
+    if (!in || in.bad()) {
+        std::fprintf(stderr, "%s: cannot read the script: %s\n", file.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    text = ss.str();
+    return true;
 }
 
 void preset_setting(const std::string& key, const std::string& text) {
@@ -315,18 +373,11 @@ int run(const Options& o) {
         std::fprintf(stderr, "cannot write the log file %s\n", o.log_file.c_str());
         return 2;
     }
-    if (!o.script.empty()) {
-        std::error_code ec;
-        if (!fs::is_regular_file(o.script, ec)) {
-            std::fprintf(stderr, "%s: %s\n", o.script.c_str(),
-                         fs::is_directory(o.script, ec) ? "a folder, not a script file"
-                                                        : "no such script file");
-            return 2;
-        }
-    }
+    std::string script_text;
+    if (!o.script.empty() && !read_script(o.script, script_text)) return 2;
     set_platform(*parse_platform(o.platform));
     seed_random(o.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr))));
-    if (o.now) set_clock_for_tests(std::chrono::system_clock::from_time_t(*o.now));
+    if (o.now) set_clock_override(static_cast<std::time_t>(*o.now));
     screen().set_size(o.width, o.height);
     if (o.safe_area)
         screen().set_safe_area(
@@ -336,20 +387,25 @@ int run(const Options& o) {
         // Scripted and test runs never start a browser; the log shows the URL.
         set_url_launcher([](const std::string&) { return true; });
     }
+    register_all_types(types());
+    const fs::path assets = find_assets(o);
+    if (!o.mode.empty()) apply_start_mode(o.mode);
+    // Refused before the store is opened, so nothing of this run is written.
+    if (o.level) {
+        const std::string problem = start_level_problem(*o.level, assets);
+        if (!problem.empty()) {
+            log::error(problem);
+            return 2;
+        }
+    }
     std::string data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
     install_settings(SettingsStore::open(data_dir));
     for (const auto& [key, text] : o.preset) preset_setting(key, text);
     set_app_state_handler(answer_app_state);
 
-    register_all_types(types());
-    const fs::path assets = find_assets(o);
     log::info("data: assets " + assets.string() + ", sounds " + sdl_audio::sounds_dir());
     game::load_game_settings(assets);
-    if (!o.mode.empty()) apply_start_mode(o.mode);
-    if (o.level >= 0 && !apply_start_level(o.level)) {
-        log::error("--level needs --mode parking, road, house or destructable");
-        return 2;
-    }
+    if (o.level) apply_start_level(*o.level);
 
     // The window comes first: sound must be open before the first source
     // plays, and the screen size must be the window's before scenes lay out.
@@ -391,8 +447,9 @@ int run(const Options& o) {
         return 2;
     int first = o.scene >= 0 ? o.scene : 0;
     if (first >= static_cast<int>(scenes->scenes.size())) {
-        log::error("--scene " + std::to_string(first) + ": the scene list has " +
-                   std::to_string(scenes->scenes.size()) + " scenes");
+        log::error("--scene " + std::to_string(first) + ": scenes/scenes.json has " +
+                   std::to_string(scenes->scenes.size()) + " scenes (0 to " +
+                   std::to_string(scenes->scenes.size() - 1) + ")");
         return 2;
     }
     RunAccount account;
@@ -420,17 +477,15 @@ int run(const Options& o) {
     };
     int code = 0;
     if (!o.script.empty()) {
-        std::ifstream in(o.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot read the script\n", o.script.c_str());
-            return 2;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        script::Script parsed = script::parse(ss.str(), o.script);
+        script::Script parsed = script::parse(script_text, o.script);
         if (!parsed.errors.empty()) {
             for (auto& e : parsed.errors)
                 std::fprintf(stderr, "%s\n", script::format_error(parsed, e).c_str());
+            return 1;
+        }
+        // A run that plays nothing would pass having checked nothing.
+        if (parsed.commands.empty()) {
+            std::fprintf(stderr, "%s: no commands to play\n", o.script.c_str());
             return 1;
         }
         ScriptHost host{&world, o.fixed_dt, frame, nullptr, nullptr, nullptr};

@@ -35,8 +35,9 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> preset;
     int scene = -1;
     std::string mode;
-    // --level: start at this level of --mode's list, opened (-1: as stored).
-    int level = -1;
+    // --level: start at this level of --mode's list, opened (none: as stored).
+    // Any whole number parses; the run checks it against the mode's levels.
+    std::optional<int> level;
     // Window only.
     bool fullscreen = false;
     bool stats = false;                      // print frame statistics at exit

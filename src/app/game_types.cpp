@@ -4,6 +4,7 @@
 #include "machines/fork_types.hpp"
 #include "platform/core/log.hpp"
 #include "platform/data/registry.hpp"
+#include "platform/data/scene_loader.hpp"
 
 namespace sw::game {
 void register_progress_types(TypeRegistry& registry);
@@ -13,6 +14,7 @@ void register_stone_types(TypeRegistry& registry);
 void register_rewards_types(TypeRegistry& registry);
 bool set_start_mode(std::string_view mode);
 bool set_start_level(int level);
+std::string start_level_problem(int level, const SceneSource& source);
 }  // namespace sw::game
 
 namespace sw::app {
@@ -33,6 +35,10 @@ bool apply_start_mode(std::string_view mode) {
 
 bool apply_start_level(int level) {
     return game::set_start_level(level);
+}
+
+std::string start_level_problem(int level, const std::filesystem::path& assets) {
+    return game::start_level_problem(level, SceneSource{assets});
 }
 
 }  // namespace sw::app

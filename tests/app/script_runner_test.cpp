@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/app.hpp"
 #include "app/script_runner.hpp"
 #include "platform/core/log.hpp"
@@ -155,20 +158,36 @@ ProgramRun run_program(const fs::path& dir, std::vector<std::string> args) {
     return {code, testing::internal::GetCapturedStderr()};
 }
 
+// Only a regular file is opened (a pipe would block the start for ever), and
+// the message says what the path is.
 TEST(ScriptRunner, TheScriptMustBeAReadableFile) {
     fs::path dir = fs::temp_directory_path() / "sw-runner-script-file";
     fs::remove_all(dir);
     fs::create_directories(dir / "scripts");
+    ASSERT_EQ(::mkfifo((dir / "pipe.script").c_str(), 0600), 0);
+    std::ofstream(dir / "empty.script").flush();
+    std::ofstream(dir / "notes.script") << "# only a comment\n\n";
+    std::ofstream(dir / "locked.script") << "frames 1\n";
+    fs::permissions(dir / "locked.script", fs::perms::none);
     struct Case {
         std::string script;
+        int code;
         std::string message;
     } cases[] = {
-        {(dir / "scripts").string(), ": a folder, not a script file"},
-        {(dir / "nope.script").string(), ": no such script file"},
+        {(dir / "scripts").string(), 2, ": a folder, not a script file"},
+        {(dir / "nope.script").string(), 2, ": no such script file"},
+        {"/dev/null", 2, ": a device, not a script file"},
+        {(dir / "pipe.script").string(), 2, ": a named pipe, not a script file"},
+        {(dir / "locked.script").string(), 2, ": cannot read the script: Permission denied"},
+        // Nothing to play would pass having checked nothing.
+        {(dir / "empty.script").string(), 1, ": no commands to play"},
+        {(dir / "notes.script").string(), 1, ": no commands to play"},
     };
     for (const Case& c : cases) {
+        // Root reads any file.
+        if (c.script.ends_with("locked.script") && ::geteuid() == 0) continue;
         auto r = run_program(dir, {"--script", c.script});
-        EXPECT_EQ(r.code, 2) << c.script;
+        EXPECT_EQ(r.code, c.code) << c.script;
         EXPECT_EQ(r.err, c.script + c.message + "\n");
     }
     fs::remove_all(dir);
@@ -261,36 +280,112 @@ TEST(ScriptRunner, TheConsoleShowsEveryLineOnlyWithVerbose) {
 
 }  // namespace
 
-TEST(CommandLine, LevelTakesAnIndexAndNeedsALevelMode) {
+TEST(CommandLine, LevelTakesAWholeNumber) {
+    for (const char* bad : {"three", "", "1.5", "99999999999"}) {
+        bool help = false;
+        std::string error;
+        EXPECT_FALSE(sw::app::parse_options({"--level", bad}, error, help)) << bad;
+        EXPECT_EQ(error, std::string("--level takes a level index from 0, not '") + bad + "'");
+    }
+    bool help = false;
+    std::string error;
+    EXPECT_FALSE(sw::app::parse_options({"--level"}, error, help));
+}
+
+// --level must be one of the mode's levels (10 in each shipped mode); a
+// refused one stops the run before the store is opened, so nothing is kept.
+TEST(CommandLine, LevelIsOneOfTheModesLevels) {
     struct Case {
-        std::vector<std::string> args;
-        bool parses;
+        const char* mode;  // empty: no --mode
+        int level;
+        const char* error;  // empty: the level starts
+    } cases[] = {
+        {"parking", 0, ""},
+        {"parking", 9, ""},
+        {"parking", 10, "--level 10: parking has 10 levels (0 to 9)"},
+        {"parking", 999, "--level 999: parking has 10 levels (0 to 9)"},
+        {"parking", -1, "--level -1: parking has 10 levels (0 to 9)"},
+        {"road", 9, ""},
+        {"road", 10, "--level 10: road has 10 levels (0 to 9)"},
+        {"house", 3, ""},
+        {"house", -1, "--level -1: house has 10 levels (0 to 9)"},
+        {"destructable", 9, ""},
+        {"destructable", 999, "--level 999: destructable has 10 levels (0 to 9)"},
+        {"free", 2, "--level needs --mode parking, road, house or destructable"},
+        {"", 2, "--level needs --mode parking, road, house or destructable"},
     };
-    const Case cases[] = {
-        {{"--level", "3"}, true},
-        {{"--level", "-1"}, false},
-        {{"--level", "three"}, false},
-        {{"--level"}, false},
+    const std::pair<const char*, std::pair<const char*, const char*>> keys[] = {
+        {"parking", {"SelectedLevel", "TotalLevelsUnlocked"}},
+        {"road", {"SelectedLevelRoad", "TotalLevelsUnlockedRoad"}},
+        {"house", {"SelectedLevelHouse", "TotalLevelsUnlockedHouse"}},
+        {"destructable", {"SelectedLevelDestuctable", "TotalLevelsUnlockedDestructable"}},
+    };
+    fs::path dir = fs::temp_directory_path() / "sw-level-range";
+    sw::log::set_quiet(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.level));
+        fs::remove_all(dir);
+        std::vector<std::string> args{"--headless",
+                                      "--data-dir",
+                                      (dir / "data").string(),
+                                      "--assets",
+                                      SW_TEST_ASSETS,
+                                      "--scene",
+                                      "5",
+                                      "--frames",
+                                      "1",
+                                      "--level",
+                                      std::to_string(c.level)};
+        if (*c.mode) args.insert(args.end(), {"--mode", c.mode});
+        bool help = false;
+        std::string error;
+        auto options = sw::app::parse_options(args, error, help);
+        ASSERT_TRUE(options) << error;
+        const auto from = sw::log::line_count();
+        const int code = sw::app::run(*options);
+        if (!*c.error) {
+            EXPECT_EQ(code, 0);
+            for (auto& [mode, key] : keys) {
+                if (std::string(mode) != c.mode) continue;
+                EXPECT_EQ(sw::settings().get_int(key.first, -1), c.level);
+                EXPECT_EQ(sw::settings().get_int(key.second, 0), c.level);
+            }
+            continue;
+        }
+        EXPECT_EQ(code, 2);
+        bool said = false;
+        for (const auto& line : sw::log::lines_since(from))
+            said |= line.find(c.error) != std::string::npos;
+        EXPECT_TRUE(said) << c.error;
+        EXPECT_FALSE(fs::exists(dir / "data")) << "the store was opened";
+    }
+    fs::remove_all(dir);
+}
+
+// Only dates the clock holds: a later one would overflow its time points.
+TEST(CommandLine, NowIsADateTheClockHolds) {
+    const std::string refused =
+        "--now takes a local time \"YYYY-MM-DD HH:MM:SS\" in the years 1970 to 2200, not '";
+    struct Case {
+        const char* now;
+        bool parses;
+    } cases[] = {
+        {"2200-12-31 23:59:59", true},  {"1970-01-02 00:00:00", true},
+        {"2201-01-01 00:00:00", false}, {"2262-04-11 23:47:16", false},
+        {"2300-01-01 00:00:00", false}, {"9999-12-31 23:59:59", false},
+        {"1677-09-21 00:12:44", false}, {"1900-01-01 00:00:00", false},
+        {"1969-12-30 00:00:00", false}, {"0000-01-01 00:00:00", false},
+        {"-001-01-01 00:00:00", false}, {"99999999999999999999-01-01 00:00:00", false},
     };
     for (const Case& c : cases) {
         bool help = false;
         std::string error;
-        EXPECT_EQ(sw::app::parse_options(c.args, error, help).has_value(), c.parses)
-            << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << ": " << error;
+        const auto options = sw::app::parse_options({"--now", c.now}, error, help);
+        EXPECT_EQ(options.has_value(), c.parses) << c.now;
+        if (!c.parses) {
+            EXPECT_EQ(error, refused + c.now + "'");
+        }
     }
-    // In free mode there is no level list to start in.
-    fs::path dir = fs::temp_directory_path() / "sw-level-free";
-    fs::remove_all(dir);
-    bool help = false;
-    std::string error;
-    auto options =
-        sw::app::parse_options({"--headless", "--data-dir", (dir / "data").string(), "--assets",
-                                SW_TEST_ASSETS, "--mode", "free", "--level", "2", "--frames", "1"},
-                               error, help);
-    ASSERT_TRUE(options) << error;
-    sw::log::set_quiet(true);
-    EXPECT_EQ(sw::app::run(*options), 2);
-    fs::remove_all(dir);
 }
 
 TEST(CommandLine, NowTakesALocalTimeAndSetTakesKeyEqualsValue) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -250,6 +251,54 @@ TEST(AppServices, DateTimeRejected) {
          }) {
         EXPECT_FALSE(sw::parse_datetime_text(text)) << text;
     }
+}
+
+// The clock's nanosecond time points end in 2262: a date outside the years
+// it holds is refused before it becomes one, and never written.
+TEST(AppServices, DatesOnlyInTheClocksYears) {
+    ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case {
+        const char* text;
+        bool read;
+    } cases[] = {
+        {"1970-01-01 00:00:00", true},  // before the epoch in this zone
+        {"2200-12-31 23:59:59", true},
+        {"1969-12-31 23:59:59", false},
+        {"2201-01-01 00:00:00", false},
+        {"1677-09-21 00:12:43", false},  // the time points' first second
+        {"1900-01-01 00:00:00", false},
+        {"2262-04-11 23:47:16", false},  // their last
+        {"2300-01-01 00:00:00", false},
+        {"9999-12-31 23:59:59", false},
+        {"0000-01-01 00:00:00", false},
+        {"-001-01-01 00:00:00", false},
+        {"99999999999999999999-01-01 00:00:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto t = sw::parse_datetime_text(c.text);
+        EXPECT_EQ(t.has_value(), c.read);
+        if (t) {
+            EXPECT_EQ(sw::local_datetime_text(*t), c.text);
+        }
+    }
+    EXPECT_EQ(sw::local_datetime_text(-3600), "1970-01-01 00:00:00");
+    EXPECT_EQ(sw::local_datetime_text(7289650799), "2200-12-31 23:59:59");
+    for (std::time_t t : {std::time_t{-3601}, std::time_t{7289650800}, std::time_t{-(1LL << 40)},
+                          std::time_t{1LL << 40}, std::numeric_limits<std::time_t>::min(),
+                          std::numeric_limits<std::time_t>::max()}) {
+        EXPECT_EQ(sw::local_datetime_text(t), "") << t;
+        EXPECT_FALSE(sw::clock_holds(t)) << t;
+    }
+
+    // The clock is not moved to a moment it cannot hold.
+    sw::set_clock_override(std::time_t{1767222000});
+    for (std::time_t t : {std::time_t{7289650800}, std::numeric_limits<std::time_t>::max(),
+                          std::numeric_limits<std::time_t>::min()}) {
+        sw::set_clock_override(t);
+        EXPECT_EQ(sw::now(), 1767222000) << t;
+    }
+    sw::set_clock_override(std::nullopt);
 }
 
 TEST(AppServices, RandomReproducibleAndInRange) {

@@ -70,6 +70,15 @@ TEST(SceneList, FileNamesStayInsideTheScenesFolder) {
     }
 }
 
+// The game starts at scene 0: an empty list is the list file's error.
+TEST(SceneList, AnEmptyListNamesTheListFile) {
+    Assets assets("empty_list");
+    assets.write("scenes/scenes.json", R"({"persistent": "boot.json", "scenes": []})");
+    sw::LoadError error;
+    EXPECT_FALSE(sw::load_scene_list(assets.source(), error));
+    EXPECT_EQ(error.message(), "assets/scenes/scenes.json: /scenes: the list has no scenes");
+}
+
 TEST(SceneObjectLimit, APrefabFanOutStopsWithAnErrorNamingWhereItWas) {
     // Ten children of the next prefab, eight deep: 10^8 objects if nothing stopped it.
     Assets assets("fanout");

@@ -796,6 +796,12 @@ std::optional<SceneList> load_scene_list(const SceneSource& source, LoadError& e
         }
         out.persistent = "scenes/" + value.get<std::string>();
     }
+    // Scene 0 is where the game starts: a list without it cannot run.
+    if (root["scenes"].empty()) {
+        error.pointer = "/scenes";
+        error.reason = "the list has no scenes";
+        return std::nullopt;
+    }
     for (std::size_t i = 0; i < root["scenes"].size(); ++i) {
         const json& s = root["scenes"][i];
         error.pointer = "/scenes/" + std::to_string(i);

@@ -337,12 +337,33 @@ float random_value() {
 
 // --- Clock ---------------------------------------------------------------
 
+namespace {
+
+bool year_held(long long year) {
+    return year >= kFirstClockYear && year <= kLastClockYear;
+}
+
+}  // namespace
+
+bool clock_holds(std::time_t t) {
+    std::tm tm{};
+    return localtime_r(&t, &tm) && year_held(tm.tm_year + 1900LL);
+}
+
 // One clock for the whole game: these are views of now_local().
 void set_clock_override(std::optional<std::time_t> t) {
-    if (t)
-        set_clock_for_tests(std::chrono::system_clock::from_time_t(*t));
-    else
+    if (!t) {
         set_clock_for_tests(std::nullopt);
+        return;
+    }
+    // Checked first: from_time_t overflows past the clock's range.
+    if (!clock_holds(*t)) {
+        log::warning("clock: " + std::to_string(*t) + " s is outside the years " +
+                     std::to_string(kFirstClockYear) + " to " + std::to_string(kLastClockYear) +
+                     "; the clock is unchanged");
+        return;
+    }
+    set_clock_for_tests(std::chrono::system_clock::from_time_t(*t));
 }
 
 std::time_t now() {
@@ -352,10 +373,11 @@ std::time_t now() {
 std::string local_datetime_text(std::time_t t) {
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return {};
-    long long year = tm.tm_year + 1900LL;
-    // Only four-digit years can be read back.
-    if (year < 0 || year > 9999) return {};
-    char buf[32];
+    const long long year = tm.tm_year + 1900LL;
+    // Only what the parser reads back is written.
+    if (!year_held(year)) return {};
+    // Room for any int in every field, so the compiler need not know the ranges.
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d %02d:%02d:%02d", year, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
@@ -379,6 +401,8 @@ std::optional<std::time_t> parse_datetime_text(std::string_view text) {
     };
     const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
     const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    // Before mktime: a stored year past the clock's end must not become a time point.
+    if (!year_held(year)) return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return std::nullopt;
     if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
 

@@ -52,16 +52,28 @@ float random_range(float min, float max_inclusive);
 float random_value();
 
 // --- Clock and local date-time text ------------------------------------------
+// The years a date may have, read or written: the clock's nanosecond time
+// points end in 2262, and 1970 to 2200 keeps any difference of two dates
+// inside them too.
+constexpr int kFirstClockYear = 1970;
+constexpr int kLastClockYear = 2200;
+
+// Whether t is a local date in those years.
+bool clock_holds(std::time_t t);
+
 // now() is now_local() (services/clock.hpp) in whole seconds; the override
-// sets that clock.
+// sets that clock. A moment the clock cannot hold is refused with a warning
+// and the clock stays as it was.
 void set_clock_override(std::optional<std::time_t> t);
 std::time_t now();
 
-// "YYYY-MM-DD HH:MM:SS" in local time; empty if t cannot be shown that way.
+// "YYYY-MM-DD HH:MM:SS" in local time; empty if t cannot be shown that way
+// or is not in the clock's years.
 std::string local_datetime_text(std::time_t t);
 std::string now_text();
-// Reads exactly what local_datetime_text writes. Refuses bad field ranges,
-// trailing text and local times that do not exist (skipped by a clock change).
+// Reads exactly what local_datetime_text writes. Refuses years the clock
+// cannot hold, bad field ranges, trailing text and local times that do not
+// exist (skipped by a clock change).
 std::optional<std::time_t> parse_datetime_text(std::string_view text);
 
 // --- Opening web links -------------------------------------------------------
