@@ -42,12 +42,9 @@ void MainMenu_Manager::updateCoins() {
     if (sw::Text* tokens = UserTokensText.get())
         tokens->set_text(std::to_string(sw::settings().get_int(kMyRewardKey, 0)));
     // Shown with the coins: a balance the player sees must say when it will not last.
-    const sw::SettingsStore& store = sw::settings();
-    if (sw::SceneObject* n = saveNotice.get())
-        n->set_active(store.read_only() || store.has_unsaved_changes());
-    // The player can fix this one: close the other copy.
-    if (sw::Text* label = saveNoticeLabel.get(); label && store.held_by_another_copy())
-        label->set_text("Another copy is running: nothing is saved");
+    const char* why = progress_not_saved_text();
+    if (sw::SceneObject* n = saveNotice.get()) n->set_active(why != nullptr);
+    if (sw::Text* label = saveNoticeLabel.get(); label && why) label->set_text(why);
 }
 
 void MainMenu_Manager::refresh_wallet_bar() {

@@ -175,10 +175,8 @@ void GameplayScript_Handler::show_coins_earned(int paid) {
 void GameplayScript_Handler::show_if_payment_lost() {
     sw::SceneObject* pill = saveNotice.get();
     if (!pill) return;
-    const sw::SettingsStore& store = sw::settings();
-    const char* why = store.last_batch_undone() ? "Could not save this level's coins"
-                      : store.read_only()       ? "Progress cannot be saved on this device"
-                                                : nullptr;
+    const char* why = sw::settings().last_batch_undone() ? "Could not save this level's coins"
+                                                         : progress_not_saved_text();
     pill->set_active(why != nullptr);
     if (!why) return;
     if (sw::SceneObject* label = pill->find_child("Label"))

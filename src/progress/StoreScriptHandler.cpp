@@ -28,6 +28,15 @@ void add_stored_coins(int amount) {
     store.set_int(kTotalCoinsEarned, coin_sum(store.get_int(kTotalCoinsEarned, 0), amount));
 }
 
+const char* progress_not_saved_text() {
+    const sw::SettingsStore& store = sw::settings();
+    // The player can fix this one: close the other copy.
+    if (store.held_by_another_copy()) return "Another copy is running: nothing is saved";
+    if (store.read_only() || store.has_unsaved_changes())
+        return "Progress cannot be saved on this device";
+    return nullptr;
+}
+
 void StoreScriptHandler::awake() {
     // Every load of the scene that carries the wallet brings a copy: the
     // first one stays, with its tables.

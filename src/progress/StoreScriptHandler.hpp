@@ -22,6 +22,10 @@ int coins_missing(int balance, int price);
 // level bonus and the video rewards are paid this way).
 void add_stored_coins(int amount);
 
+// What to tell a player whose progress will not last, or nullptr when it
+// is saved: screens that show coins say it the same way.
+const char* progress_not_saved_text();
+
 class StoreScriptHandler : public sw::Behaviour {
     SW_COMPONENT(StoreScriptHandler)
   public:

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, PaymentNoticeTest,
                                            Case{"fills", Disk::fills,
                                                 "Could not save this level's coins", 1000},
                                            Case{"held", Disk::held_by_another_copy,
-                                                "Progress cannot be saved on this device", 1300}),
+                                                "Another copy is running: nothing is saved", 1300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
