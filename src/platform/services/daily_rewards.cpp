@@ -103,10 +103,8 @@ void DailyRewards::ClaimPrize(int day) {
         if (!handlers_.notify(day, "daily rewards"))
             throw StepError(which + " not claimed: a claim handler failed");
     }
-    const Status after = status();
-    show(after);
-    if (after.claimable) {
-        // The store could not save the batch and undid it.
+    show(status());
+    if (settings().last_batch_undone()) {
         log::warning(which + " could not be saved; not claimed");
         return;
     }

@@ -58,18 +58,16 @@ void TimedRewards::ClaimPrize(int index) {
         log::info(which + " refused: ready in " + countdown_text(left));
         return;
     }
-    const std::string stamp = local_datetime_text(now_time());
     {
         // The claim and what its handlers pay reach the file together or not at all.
         SettingsStore::Batch claim(settings());
-        settings().set_text(last_claim_key(index), stamp);
+        settings().set_text(last_claim_key(index), local_datetime_text(now_time()));
         log::info(which + " claimed");
         if (!handlers_.notify(index, "timed rewards"))
             throw StepError(which + " not claimed: a claim handler failed");
     }
     show();
-    if (settings().get_text(last_claim_key(index)) != stamp) {
-        // The store could not save the batch and undid it.
+    if (settings().last_batch_undone()) {
         log::warning(which + " could not be saved; not claimed");
         return;
     }
