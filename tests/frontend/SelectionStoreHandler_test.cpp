@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,24 @@ TEST_F(MachineStoreTest, BuyingWithExactlyThePriceLeavesNothing) {
     store->leftRightState(true);
     store->leftRightState(false);
     expect_owned(true);
+}
+
+TEST_F(MachineStoreTest, APurchaseThatCannotBeSavedSaysSo) {
+    // Another copy holds the data folder: this one keeps changes in memory only.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("sw-store-held-" + std::to_string(::getpid()));
+    auto other = sw::SettingsStore::open(dir);
+    sw::install_settings(sw::SettingsStore::open(dir));
+    ASSERT_TRUE(sw::settings().read_only());
+    ASSERT_TRUE(open(300));
+    store->leftRightState(true);
+    click("Bottom/BuyButton");
+    click("ConfirmBuy/Card/BuyButton");
+    expect_owned(true);
+    EXPECT_EQ(text("Notice/Label"), "Bought: STONE LIFTER, but it cannot be saved");
+    sw::install_settings(sw::SettingsStore::open_in_memory());
+    other.reset();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MachineStoreTest, OneCoinShortShowsTheNoticeAndChangesNothing) {
