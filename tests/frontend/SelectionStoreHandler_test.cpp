@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 #include "register_types_once.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -209,10 +207,9 @@ TEST_F(MachineStoreTest, BuyingWithExactlyThePriceLeavesNothing) {
 
 TEST_F(MachineStoreTest, APurchaseThatCannotBeSavedSaysSo) {
     // Another copy holds the data folder: this one keeps changes in memory only.
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("sw-store-held-" + std::to_string(::getpid()));
-    auto other = sw::SettingsStore::open(dir);
-    sw::install_settings(sw::SettingsStore::open(dir));
+    const test_support::TempDir dir("store-held");
+    auto other = sw::SettingsStore::open(dir.path());
+    sw::install_settings(sw::SettingsStore::open(dir.path()));
     ASSERT_TRUE(sw::settings().read_only());
     ASSERT_TRUE(open(300));
     store->leftRightState(true);
@@ -221,8 +218,6 @@ TEST_F(MachineStoreTest, APurchaseThatCannotBeSavedSaysSo) {
     expect_owned(true);
     EXPECT_EQ(text("Notice/Label"), "Bought: STONE LIFTER, but it cannot be saved");
     sw::install_settings(sw::SettingsStore::open_in_memory());
-    other.reset();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MachineStoreTest, OneCoinShortShowsTheNoticeAndChangesNothing) {

@@ -2,16 +2,14 @@
 // a payment the file refused is undone, and a store that cannot be written
 // keeps it for this session only.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "levelplay/gameplay_stage.hpp"
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 #include "sqlite_write_trap.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -34,18 +32,11 @@ class PaymentNoticeTest : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
         reset_process_state();
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("sw-payment-notice-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-        auto seed = SettingsStore::open(dir_);
-        seed->set_int(sw::game::kTotalCoinsEarned, 1000);
+        SettingsStore::open(dir_)->set_int(sw::game::kTotalCoinsEarned, 1000);
     }
-    void TearDown() override {
-        sw::install_settings(SettingsStore::open_in_memory());
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    void TearDown() override { sw::install_settings(SettingsStore::open_in_memory()); }
+    test_support::TempDir temp_{"payment-notice"};
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_P(PaymentNoticeTest, TheCompleteScreenSaysWhenTheCoinsWillNotLast) {

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/core/log.hpp"
 #include "platform/store/settings_store.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -86,18 +86,9 @@ int on_disk(const fs::path& file, const char* key) {
 
 class StoreFolderTest : public testing::Test {
   protected:
-    void SetUp() override {
-        sw::log::set_quiet(true);
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("sw-store-folder-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    void SetUp() override { sw::log::set_quiet(true); }
+    test_support::TempDir temp_{"store-folder"};
+    const fs::path& dir_ = temp_.path();
 };
 
 // A store closed cleanly at `dir` holding coins = `coins`.

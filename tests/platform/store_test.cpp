@@ -18,6 +18,7 @@
 
 #include "platform/core/log.hpp"
 #include "sqlite_write_trap.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -96,20 +97,11 @@ std::vector<fs::path> aside_files(const fs::path& dir) {
 
 class StoreTest : public testing::Test {
   protected:
-    void SetUp() override {
-        sw::log::set_quiet(true);
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("sw-store-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { sw::log::set_quiet(true); }
     fs::path file() const { return dir_ / "settings.sqlite"; }
 
-    fs::path dir_;
+    test_support::TempDir temp_{"store-test"};
+    const fs::path& dir_ = temp_.path();
 };
 
 struct TypeCase {
