@@ -4,7 +4,7 @@ SW_PACKAGES=(build-essential cmake ninja-build pkg-config clang-14 libclang-rt-1
     libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
     libbullet-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libepoxy-dev libgles-dev
     libegl-dev libgl1-mesa-dri fonts-dejavu-core sqlite3 xvfb xauth imagemagick clang-format-14
-    dpkg-dev fakeroot lintian devscripts desktop-file-utils xdotool openbox)
+    dpkg-dev fakeroot lintian devscripts desktop-file-utils xdotool openbox python3)
 
 # Installs whatever of SW_PACKAGES is missing (non-interactive; sudo when not root).
 sw_install_packages() {
