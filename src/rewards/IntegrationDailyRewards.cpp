@@ -32,7 +32,6 @@ void IntegrationDailyRewards::OnClaimPrizeDailyRewards(int day) {
     sw::log::info(prize.unit);
     sw::log::info(std::to_string(prize.amount));
     add_stored_coins(prize.amount);
-    sw::settings().flush();
     // The label is no part of the payment: a menu missing one keeps the claim.
     sw::guarded_step(*this, "updateCoins", [] { MainMenu_Manager::refresh_wallet_bar(); });
     refresh_due_ = true;

@@ -43,7 +43,6 @@ void IntegrationTimedRewards::OnClaimPrizeTimedRewards(int index) {
     sw::log::info(prize.unit);
     sw::log::info(std::to_string(prize.amount));
     add_to_reward_counter(prize.amount);
-    sw::settings().flush();
     // The wallet bar shows the tokens beside the coins; a bar missing a
     // label keeps the claim.
     sw::guarded_step(*this, "refresh_wallet_bar", [] { MainMenu_Manager::refresh_wallet_bar(); });

@@ -18,7 +18,7 @@
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 #include "register_types_once.hpp"
-#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 namespace {
 

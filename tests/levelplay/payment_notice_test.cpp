@@ -9,7 +9,7 @@
 #include "progress/StoreScriptHandler.hpp"
 #include "progress/StoredKeys.hpp"
 #include "sqlite_write_trap.hpp"
-#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 namespace {
 

@@ -16,22 +16,14 @@
 
 #include "platform/core/log.hpp"
 #include "platform/store/settings_store.hpp"
-#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sw::SettingsStore;
-
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::read_bytes;
+using test_support::write_bytes;
 
 std::vector<std::string> errors_since(std::size_t from) {
     std::vector<std::string> out;

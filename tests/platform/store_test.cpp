@@ -18,12 +18,14 @@
 
 #include "platform/core/log.hpp"
 #include "sqlite_write_trap.hpp"
-#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sw::SettingsStore;
+using test_support::read_bytes;
+using test_support::write_bytes;
 
 constexpr const char* kSchema =
     "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK(type IN "
@@ -34,16 +36,6 @@ std::string numbered(std::string_view prefix, long long n) {
     std::string out(prefix);
     out += std::to_string(n);
     return out;
-}
-
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A raw connection, for setting up and inspecting files behind the store's back.

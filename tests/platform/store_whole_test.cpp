@@ -21,17 +21,14 @@
 #include "platform/core/log.hpp"
 #include "platform/store/settings_store.hpp"
 #include "sqlite_write_trap.hpp"
+#include "test_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sw::SettingsStore;
+using test_support::read_bytes;
 using test_support::WriteTrap;
-
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> lines_with(std::size_t from, std::string_view part) {
     std::vector<std::string> out;

@@ -1,10 +1,12 @@
 #pragma once
-// A fresh folder of a test's own under the system's temporary folder,
-// removed with everything in it when the test ends.
+// Files of a test's own: a fresh temporary folder, removed with everything
+// in it when the test ends, and a file's bytes read or written whole.
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -32,5 +34,15 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+inline std::string read_bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 }  // namespace test_support
