@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,6 +67,26 @@ void BM_StoreSetInt(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(us.size()));
 }
 BENCHMARK(BM_StoreSetInt)->Unit(benchmark::kMillisecond);
+
+// What a launch pays for its progress: the checks of the folder's entries,
+// the folder lock, the integrity check and loading every key; with arg 1
+// another copy holds the folder and the store is read beside it.
+void BM_StoreOpen(benchmark::State& state) {
+    sw::log::set_quiet(true);
+    TempDir dir;
+    {
+        auto seed = sw::SettingsStore::open(dir.path);
+        sw::SettingsStore::Batch all(*seed);
+        for (const auto& key : make_keys()) seed->set_int(key, 1);
+    }
+    std::unique_ptr<sw::SettingsStore> holder;
+    if (state.range(0) == 1) holder = sw::SettingsStore::open(dir.path);
+    for (auto _ : state) {
+        auto store = sw::SettingsStore::open(dir.path);
+        benchmark::DoNotOptimize(store->get_int("progress.level0.best"));
+    }
+}
+BENCHMARK(BM_StoreOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // flush() after a handful of writes: the price of power-loss safety.
 void BM_StoreFlush(benchmark::State& state) {
